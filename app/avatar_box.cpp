@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 
 namespace hc {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "workflow/controls.h"
+
 namespace hc {
 
 // One column of a list: its title, the alignment of its title and cells, and its width. A
@@ -30,5 +32,9 @@ inline constexpr std::array<ListColumn, 6> kCommentListColumns{{
     {"头像地址", Qt::AlignLeft, 0},
     {"赞", Qt::AlignLeft, 50},
 }};
+
+// The handlers name the columns (workflow/controls.h); these tables draw them.
+static_assert(kSongListColumns.size() == song_column_count);
+static_assert(kCommentListColumns.size() == comment_column_count);
 
 }  // namespace hc

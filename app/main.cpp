@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/click_wiring.h"
 #include "app/main_window.h"
 #include "app/window_controls.h"
 #include "workflow/workflow.h"
@@ -31,12 +32,7 @@ int main(int argc, char** argv) {
   hc::WindowControls controls(window);
   hc::Workflow workflow(controls, *settings);
 
-  QObject::connect(&window, &hc::MainWindow::fetch_button_clicked,
-                   [&workflow] { workflow.load_chart(); });
-  QObject::connect(&window, &hc::MainWindow::song_list_clicked,
-                   [&workflow] { workflow.load_hot_comments(); });
-  QObject::connect(&window, &hc::MainWindow::comment_list_clicked,
-                   [&workflow] { workflow.show_comment(); });
+  hc::wire_clicks(window, workflow);
 
   if (!window.show_centred()) {
     report_fatal("无法创建主窗口，程序退出。");

@@ -7,7 +7,7 @@
 #include "app/comment_icons.h"
 #include "app/focus_selection.h"
 #include "app/list_columns.h"
-#include "app/list_view_widget.h"
+#include "app/report_view.h"
 #include "ui_main_window.h"
 
 namespace hc {
@@ -60,8 +60,8 @@ MainWindow::MainWindow(QWidget* parent)
   ui_->CommentList->set_columns(kCommentListColumns, comment_icons());
 
   connect(ui_->FetchButton, &QPushButton::clicked, this, &MainWindow::fetch_button_clicked);
-  connect(ui_->SongList, &ListViewWidget::list_clicked, this, &MainWindow::song_list_clicked);
-  connect(ui_->CommentList, &ListViewWidget::list_clicked, this, &MainWindow::comment_list_clicked);
+  connect(ui_->SongList, &ReportView::list_clicked, this, &MainWindow::song_list_clicked);
+  connect(ui_->CommentList, &ReportView::list_clicked, this, &MainWindow::comment_list_clicked);
 }
 
 MainWindow::~MainWindow() = default;
@@ -75,10 +75,10 @@ bool MainWindow::show_centred() {
   return windowHandle() != nullptr && windowHandle()->handle() != nullptr;
 }
 
-ListViewWidget& MainWindow::song_list() const {
+ReportView& MainWindow::song_list() const {
   return *ui_->SongList;
 }
-ListViewWidget& MainWindow::comment_list() const {
+ReportView& MainWindow::comment_list() const {
   return *ui_->CommentList;
 }
 QLabel& MainWindow::nickname_label() const {

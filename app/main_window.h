@@ -15,7 +15,7 @@ class MainWindow;
 namespace hc {
 
 class AvatarBox;
-class ListViewWidget;
+class ReportView;
 
 // The program's one window. Its controls come from the form in main_window.ui; the window only
 // adds their fonts, columns and colours, and passes on the three clicks the program acts on.
@@ -30,8 +30,8 @@ class MainWindow final : public QWidget {
   // create the window.
   bool show_centred();
 
-  ListViewWidget& song_list() const;
-  ListViewWidget& comment_list() const;
+  ReportView& song_list() const;
+  ReportView& comment_list() const;
   QLabel& nickname_label() const;
   QPlainTextEdit& content_box() const;
   AvatarBox& avatar_box() const;

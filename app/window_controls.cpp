@@ -6,9 +6,9 @@
 
 #include "app/avatar_box.h"
 #include "app/gbk_qstring.h"
-#include "app/list_view_model.h"
-#include "app/list_view_widget.h"
 #include "app/main_window.h"
+#include "app/report_model.h"
+#include "app/report_view.h"
 
 namespace hc {
 
@@ -18,20 +18,20 @@ WindowControls::~WindowControls() {
   set_busy(false);
 }
 
-ListViewWidget& WindowControls::widget(ListView list) const {
+ReportView& WindowControls::widget(ListView list) const {
   return list == ListView::SongList ? window_.song_list() : window_.comment_list();
 }
 
 int WindowControls::insert_row(ListView list) {
-  return widget(list).list_model().append_row();
+  return widget(list).report_model().append_row();
 }
 
 void WindowControls::set_cell_text(ListView list, int row, int column, const std::string& text) {
-  widget(list).list_model().set_text(row, column, qstring_from_gbk(text));
+  widget(list).report_model().set_text(row, column, qstring_from_gbk(text));
 }
 
 std::string WindowControls::cell_text(ListView list, int row, int column) const {
-  return gbk_from_qstring(widget(list).list_model().text(row, column));
+  return gbk_from_qstring(widget(list).report_model().text(row, column));
 }
 
 int WindowControls::selected_row(ListView list) const {
@@ -39,15 +39,15 @@ int WindowControls::selected_row(ListView list) const {
 }
 
 void WindowControls::delete_all_rows(ListView list) {
-  widget(list).list_model().remove_all_rows();
+  widget(list).report_model().remove_all_rows();
 }
 
 int WindowControls::row_count(ListView list) const {
-  return widget(list).list_model().rowCount();
+  return widget(list).report_model().rowCount();
 }
 
 void WindowControls::set_row_image(ListView list, int row, int image_index) {
-  widget(list).list_model().set_image(row, image_index);
+  widget(list).report_model().set_image(row, image_index);
 }
 
 void WindowControls::set_text(TextControl control, const std::string& text) {

@@ -7,7 +7,7 @@
 
 namespace hc {
 
-class ListViewWidget;
+class ReportView;
 class MainWindow;
 
 // The control operations of the handlers on the real window. GBK texts are converted here, at
@@ -34,7 +34,7 @@ class WindowControls final : public Controls {
   void set_busy(bool busy) override;
 
  private:
-  ListViewWidget& widget(ListView list) const;
+  ReportView& widget(ListView list) const;
 
   MainWindow& window_;
   bool busy_ = false;

@@ -7,7 +7,8 @@
 #include "json/support_script.h"
 #include "text/find.h"
 #include "text/markers.h"
-#include "text/rules.h"
+#include "text/numbers.h"
+#include "text/split.h"
 
 namespace hc {
 namespace {

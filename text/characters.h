@@ -8,6 +8,9 @@ namespace hc {
 // How GBK text is stepped through: a byte of 0x80 or above starts a two-byte character and
 // takes the next byte with it; any other byte is a character of its own.
 
+// The full-width space of GBK, a blank like the space.
+inline constexpr std::string_view full_width_space = "\xA1\xA1";
+
 inline bool is_lead_byte(char byte) {
   return static_cast<unsigned char>(byte) >= 0x80;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "text/characters.h"
-#include "text/rules.h"
+#include "text/case.h"
 
 namespace hc {
 namespace {

@@ -5,7 +5,8 @@
 
 #include "text/find.h"
 #include "text/markers.h"
-#include "text/rules.h"
+#include "text/split.h"
+#include "text/trim.h"
 
 namespace hc {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "web/curl_easy.h"
-#include "web/response_collector.h"
+#include "web/internet/curl_easy.h"
+#include "web/internet/response_collector.h"
 
 namespace hc {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "text/gbk.h"
 #include "text/markers.h"
-#include "text/rules.h"
+#include "text/split.h"
 #include "web/percent_encode.h"
 
 namespace hc {

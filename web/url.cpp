@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "text/case.h"
 #include "text/find.h"
 #include "text/markers.h"
-#include "text/rules.h"
 
 namespace hc {
 namespace {

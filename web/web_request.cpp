@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/case.h"
 #include "text/find.h"
 #include "text/markers.h"
-#include "text/rules.h"
+#include "text/trim.h"
 #include "web/cookies.h"
 #include "web/headers.h"
-#include "web/internet.h"
+#include "web/internet/internet.h"
 #include "web/url.h"
 
 namespace hc {

@@ -12,6 +12,21 @@ namespace hc {
 enum class ListView { SongList, CommentList };
 enum class TextControl { NicknameLabel, ContentBox };
 
+// SongList's columns, in order. id and comment_thread_id are hidden: they only hold values.
+enum class SongColumn { number, artist, title, id, comment_thread_id };
+inline constexpr int song_column_count = 5;
+
+// CommentList's columns, in order. avatar_url is hidden.
+enum class CommentColumn { number, nickname, content, time, avatar_url, liked_count };
+inline constexpr int comment_column_count = 6;
+
+constexpr int index_of(SongColumn column) {
+  return static_cast<int>(column);
+}
+constexpr int index_of(CommentColumn column) {
+  return static_cast<int>(column);
+}
+
 class Controls {
  public:
   virtual ~Controls() = default;

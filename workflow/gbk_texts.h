@@ -17,11 +17,6 @@ inline constexpr std::string_view hour = "\xCA\xB1";    // 时
 inline constexpr std::string_view minute = "\xB7\xD6";  // 分
 inline constexpr std::string_view second = "\xC3\xEB";  // 秒
 
-// The chart page carries its songs as JSON inside this hidden text area.
-inline constexpr std::string_view song_data_start =
-    "<textarea id=\"song-list-pre-data\" style=\"display:none;\">";
-inline constexpr std::string_view song_data_end = "</textarea>";
-
 // Between a comment's text and the song title in the details box.
 inline constexpr std::string_view details_separator = "\r\n\r\n-----";
 

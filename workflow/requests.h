@@ -15,6 +15,11 @@ namespace hc {
 inline constexpr std::string_view browser_user_agent =
     "Mozilla/5.0 (Windows NT 10.0; WOW64; Trident/7.0; rv:11.0) like Gecko";
 
+// The chart page carries its songs as JSON inside this hidden text area.
+inline constexpr std::string_view song_data_start =
+    "<textarea id=\"song-list-pre-data\" style=\"display:none;\">";
+inline constexpr std::string_view song_data_end = "</textarea>";
+
 std::string chart_page_url(const ServiceSettings& settings);
 // The seven header pairs of the chart request, in the order they are sent.
 KeyValueList chart_request_headers(const ServiceSettings& settings);

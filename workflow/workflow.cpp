@@ -6,7 +6,7 @@
 
 #include "json/script_json.h"
 #include "text/markers.h"
-#include "text/rules.h"
+#include "text/numbers.h"
 #include "web/download.h"
 #include "workflow/date_time.h"
 #include "workflow/gbk_texts.h"
@@ -27,34 +27,41 @@ class BusyWhileWaiting {
   Controls& controls_;
 };
 
-// CommentList's columns, and the member each reads from a comment.
-enum CommentColumn {
-  number_column = 0,
-  nickname_column,
-  content_column,
-  time_column,
-  avatar_column,
-  liked_column,
-};
+// The path of element `index` of the array at `array` (empty for the root): "array[index]".
+std::string element_path(std::string_view array, int index) {
+  return std::string(array) + "[" + std::to_string(index) + "]";
+}
 
+// The member each comment column shows, read from one comment element.
 constexpr std::pair<CommentColumn, std::string_view> comment_fields[] = {
-    {nickname_column, "].user.nickname"}, {content_column, "].content"},  {time_column, "].time"},
-    {avatar_column, "].user.avatarUrl"},  {liked_column, "].likedCount"},
+    {CommentColumn::nickname, ".user.nickname"},
+    {CommentColumn::content, ".content"},
+    {CommentColumn::time, ".time"},
+    {CommentColumn::avatar_url, ".user.avatarUrl"},
+    {CommentColumn::liked_count, ".likedCount"},
 };
 
 std::string time_text(std::string_view stamp) {
   return format_date_time(timestamp_to_time(text_to_int64(stamp)));
 }
 
+void set_song_cell(Controls& controls, int row, SongColumn column, const std::string& text) {
+  controls.set_cell_text(ListView::SongList, row, index_of(column), text);
+}
+
+void set_comment_cell(Controls& controls, int row, CommentColumn column, const std::string& text) {
+  controls.set_cell_text(ListView::CommentList, row, index_of(column), text);
+}
+
 void fill_comment_row(Controls& controls, ScriptJson& json, int row, std::string_view array,
                       int index) {
-  const std::string element = std::string(array) + "[" + std::to_string(index);
+  const std::string element = element_path(array, index);
   for (const auto& [column, member] : comment_fields) {
     std::string value = json.get_text(element + std::string(member));
-    if (column == time_column) {
+    if (column == CommentColumn::time) {
       value = time_text(value);
     }
-    controls.set_cell_text(ListView::CommentList, row, column, value);
+    set_comment_cell(controls, row, column, value);
   }
 }
 
@@ -71,28 +78,29 @@ void Workflow::load_chart() {
     page = fetch_chart_page(settings_);
   }
   const std::string data =
-      text_between(page, gbk::song_data_start, gbk::song_data_end, 1, /*ignore_case=*/true);
+      text_between(page, song_data_start, song_data_end, 1, /*ignore_case=*/true);
   json.parse(data);
 
-  const auto list = ListView::SongList;
   const int songs = json.count();
   for (int i = 1; i <= songs; ++i) {
-    const int row = controls_.insert_row(list);
-    controls_.set_cell_text(list, row, 0, std::to_string(i));
-    const std::string song = "[" + std::to_string(i - 1);
-    controls_.set_cell_text(list, row, 1, json.get_text(song + "].artists[0].name"));
-    const std::string title = json.get_text(song + "].name");
-    controls_.set_cell_text(list, row, 2,
-                            std::string(gbk::open_title) + title + std::string(gbk::close_title));
-    controls_.set_cell_text(list, row, 3, json.get_text(song + "].id"));
-    controls_.set_cell_text(list, row, 4, json.get_text(song + "].commentThreadId"));
+    const int row = controls_.insert_row(ListView::SongList);
+    set_song_cell(controls_, row, SongColumn::number, std::to_string(i));
+    const std::string song = element_path("", i - 1);
+    set_song_cell(controls_, row, SongColumn::artist, json.get_text(song + ".artists[0].name"));
+    const std::string title = json.get_text(song + ".name");
+    set_song_cell(controls_, row, SongColumn::title,
+                  std::string(gbk::open_title) + title + std::string(gbk::close_title));
+    set_song_cell(controls_, row, SongColumn::id, json.get_text(song + ".id"));
+    set_song_cell(controls_, row, SongColumn::comment_thread_id,
+                  json.get_text(song + ".commentThreadId"));
   }
 }
 
 void Workflow::load_hot_comments() {
   ScriptJson json;
   const int song_row = controls_.selected_row(ListView::SongList);
-  const std::string thread_id = controls_.cell_text(ListView::SongList, song_row, 4);
+  const std::string thread_id =
+      controls_.cell_text(ListView::SongList, song_row, index_of(SongColumn::comment_thread_id));
   std::string answer;
   {
     BusyWhileWaiting busy(controls_);
@@ -107,7 +115,7 @@ void Workflow::load_hot_comments() {
   const int hot = json.count("hotComments");
   for (int i = 1; i <= hot; ++i) {
     const int row = controls_.insert_row(list);
-    controls_.set_cell_text(list, row, number_column, std::to_string(i));
+    set_comment_cell(controls_, row, CommentColumn::number, std::to_string(i));
     controls_.set_row_image(list, row, 0);
     fill_comment_row(controls_, json, row, "hotComments", i - 1);
   }
@@ -115,7 +123,8 @@ void Workflow::load_hot_comments() {
   const int plain = json.count("comments");
   for (int i = 1; i <= plain; ++i) {
     const int row = controls_.insert_row(list);
-    controls_.set_cell_text(list, row, number_column, std::to_string(controls_.row_count(list)));
+    set_comment_cell(controls_, row, CommentColumn::number,
+                     std::to_string(controls_.row_count(list)));
     fill_comment_row(controls_, json, row, "comments", i - 1);
   }
 }
@@ -124,20 +133,22 @@ void Workflow::show_comment() {
   const auto comments = ListView::CommentList;
   const int row = controls_.selected_row(comments);
   controls_.set_text(TextControl::NicknameLabel,
-                     controls_.cell_text(comments, row, nickname_column));
+                     controls_.cell_text(comments, row, index_of(CommentColumn::nickname)));
 
   Bytes picture;
   {
     BusyWhileWaiting busy(controls_);
-    picture = download_bytes(controls_.cell_text(comments, row, avatar_column));
+    picture =
+        download_bytes(controls_.cell_text(comments, row, index_of(CommentColumn::avatar_url)));
   }
   controls_.set_picture(picture);
 
   const int song_row = controls_.selected_row(ListView::SongList);
-  controls_.set_text(TextControl::ContentBox,
-                     controls_.cell_text(comments, row, content_column) +
-                         std::string(gbk::details_separator) +
-                         controls_.cell_text(ListView::SongList, song_row, 2));
+  controls_.set_text(
+      TextControl::ContentBox,
+      controls_.cell_text(comments, row, index_of(CommentColumn::content)) +
+          std::string(gbk::details_separator) +
+          controls_.cell_text(ListView::SongList, song_row, index_of(SongColumn::title)));
 }
 
 }  // namespace hc

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "json/script_json.h"
-#include "text/rules.h"
+#include "text/numbers.h"
 
 namespace hc {
 namespace {

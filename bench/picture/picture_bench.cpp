@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 #include "tests/picture/picture_makers.h"
 
 namespace {

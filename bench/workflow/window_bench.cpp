@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/avatar_box.h"
-#include "app/list_view_widget.h"
 #include "app/main_window.h"
+#include "app/report_view.h"
 #include "app/window_controls.h"
 #include "tests/hostile/raw_server.h"
 #include "tools/demo_data.h"

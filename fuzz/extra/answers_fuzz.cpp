@@ -13,10 +13,11 @@
 #include "text/bytes.h"
 #include "text/find.h"
 #include "text/markers.h"
-#include "text/rules.h"
+#include "text/numbers.h"
 #include "web/charset.h"
 #include "workflow/date_time.h"
 #include "workflow/gbk_texts.h"
+#include "workflow/requests.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ void check(bool condition) {
 }
 
 void read_chart(hc::ScriptJson& json, const std::string& page) {
-  const std::string data = hc::text_between(page, hc::gbk::song_data_start, hc::gbk::song_data_end,
-                                            1, /*ignore_case=*/true);
+  const std::string data =
+      hc::text_between(page, hc::song_data_start, hc::song_data_end, 1, /*ignore_case=*/true);
   check(data.size() <= page.size());
   json.parse(data);
   const int songs = json.count();

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 
 namespace hc {
 

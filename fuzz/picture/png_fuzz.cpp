@@ -1,8 +1,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/picture/decoders.h"
 #include "fuzz/picture/check_picture.h"
+#include "picture/decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hc::check_picture(hc::decode_png({data, size}));

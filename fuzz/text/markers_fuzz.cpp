@@ -9,7 +9,9 @@
 
 #include "text/find.h"
 #include "text/markers.h"
-#include "text/rules.h"
+#include "text/numbers.h"
+#include "text/split.h"
+#include "text/trim.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/rules.h"
+#include "text/split.h"
 #include "web/cookies.h"
 
 namespace {

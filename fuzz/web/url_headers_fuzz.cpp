@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "text/case.h"
 #include "text/find.h"
-#include "text/rules.h"
+#include "text/split.h"
+#include "text/trim.h"
 #include "web/headers.h"
 #include "web/url.h"
 

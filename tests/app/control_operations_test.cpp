@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/avatar_box.h"
-#include "app/list_view_widget.h"
+#include "app/report_view.h"
 #include "tests/app/window_fixture.h"
 
 namespace hc::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/list_view_widget.h"
+#include "app/report_view.h"
 #include "tests/app/window_fixture.h"
 
 namespace hc::testing {
@@ -42,7 +42,7 @@ class WindowEventsTest : public WindowTest {
     });
   }
 
-  ListViewWidget& widget(ListView list) {
+  ReportView& widget(ListView list) {
     return list == ListView::SongList ? window.song_list() : window.comment_list();
   }
 
@@ -80,21 +80,21 @@ TEST_F(WindowEventsTest, EveryLeftClickRaisesTheListsEventAfterTheSelectionMoved
 TEST_F(WindowEventsTest, KeyboardRightClicksAndHeaderClicksRaiseNothing) {
   struct Case {
     const char* what;
-    std::function<void(ListViewWidget&)> act;
+    std::function<void(ReportView&)> act;
     int selected_after;  // starting from row 1 selected
   };
   const std::vector<Case> cases = {
-      {"key down", [](ListViewWidget& list) { QTest::keyClick(&list, Qt::Key_Down); }, 2},
-      {"key up", [](ListViewWidget& list) { QTest::keyClick(&list, Qt::Key_Up); }, 0},
+      {"key down", [](ReportView& list) { QTest::keyClick(&list, Qt::Key_Down); }, 2},
+      {"key up", [](ReportView& list) { QTest::keyClick(&list, Qt::Key_Up); }, 0},
       {"right click on a row",
-       [this](ListViewWidget& list) {
+       [this](ReportView& list) {
          const ListView which =
              &list == &window.song_list() ? ListView::SongList : ListView::CommentList;
          QTest::mouseClick(list.viewport(), Qt::RightButton, {}, row_centre(which, 2));
        },
        2},
       {"click on a column header",
-       [](ListViewWidget& list) {
+       [](ReportView& list) {
          QHeaderView& header = *list.horizontalHeader();
          const QPoint section(header.sectionViewportPosition(1) + 10, header.height() / 2);
          QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, section);
@@ -105,7 +105,7 @@ TEST_F(WindowEventsTest, KeyboardRightClicksAndHeaderClicksRaiseNothing) {
     for (const Case& action : cases) {
       SCOPED_TRACE(std::string(list == ListView::SongList ? "SongList: " : "CommentList: ") +
                    action.what);
-      ListViewWidget& view = widget(list);
+      ReportView& view = widget(list);
       view.setFocus();
       view.setCurrentIndex(view.model()->index(1, 0));
       ASSERT_EQ(controls.selected_row(list), 1);
@@ -129,7 +129,7 @@ TEST_F(WindowEventsTest, ButtonClickRaisesFetch) {
 }
 
 TEST_F(WindowEventsTest, ASelectedRowIsDrawnOnlyWhileTheListHasTheFocus) {
-  ListViewWidget& list = window.song_list();
+  ReportView& list = window.song_list();
   const QPoint cell = row_centre(ListView::SongList, 1) + QPoint(15, 0);
   list.selectRow(1);
   const auto colour_at_row = [&] { return list.viewport()->grab().toImage().pixelColor(cell); };

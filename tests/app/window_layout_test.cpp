@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/avatar_box.h"
-#include "app/list_view_widget.h"
+#include "app/report_view.h"
 #include "tests/app/window_fixture.h"
 
 namespace hc::testing {
@@ -169,7 +169,7 @@ struct ColumnDesign {
   int width;
 };
 
-void expect_columns(const ListViewWidget& list, const std::vector<ColumnDesign>& design) {
+void expect_columns(const ReportView& list, const std::vector<ColumnDesign>& design) {
   const QAbstractItemModel& model = *list.model();
   ASSERT_EQ(model.columnCount(), static_cast<int>(design.size()));
   for (int column = 0; column < model.columnCount(); ++column) {
@@ -206,7 +206,7 @@ TEST_F(WindowTest, CommentListColumns) {
 }
 
 TEST_F(WindowTest, ListsAreSingleRowReportsThatNeitherEditNorSort) {
-  for (ListViewWidget* list : {&window.song_list(), &window.comment_list()}) {
+  for (ReportView* list : {&window.song_list(), &window.comment_list()}) {
     SCOPED_TRACE(list->objectName().toStdString());
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);

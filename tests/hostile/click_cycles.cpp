@@ -33,8 +33,9 @@
 #include <vector>
 
 #include "app/avatar_box.h"
-#include "app/list_view_widget.h"
+#include "app/click_wiring.h"
 #include "app/main_window.h"
+#include "app/report_view.h"
 #include "app/window_controls.h"
 #include "tests/hostile/live_heap.h"
 #include "tools/demo_data.h"
@@ -89,13 +90,7 @@ bool is_reported_cycle(int cycle, int last) {
 class Cycles {
  public:
   explicit Cycles(const std::string& root_url) : workflow_(controls_, settings_for_root(root_url)) {
-    // Wired as the program wires them.
-    QObject::connect(&window_, &MainWindow::fetch_button_clicked,
-                     [this] { workflow_.load_chart(); });
-    QObject::connect(&window_, &MainWindow::song_list_clicked,
-                     [this] { workflow_.load_hot_comments(); });
-    QObject::connect(&window_, &MainWindow::comment_list_clicked,
-                     [this] { workflow_.show_comment(); });
+    wire_clicks(window_, workflow_);
   }
 
   bool show() { return window_.show_centred() && QTest::qWaitForWindowExposed(&window_); }
@@ -132,7 +127,7 @@ class Cycles {
   int song_rows() const { return controls_.row_count(ListView::SongList); }
 
  private:
-  static void click_row(ListViewWidget& list, int row) {
+  static void click_row(ReportView& list, int row) {
     const QModelIndex index = list.model()->index(row, 0);
     list.scrollTo(index);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());

@@ -18,15 +18,16 @@
 #include <vector>
 
 #include "app/avatar_box.h"
-#include "app/list_view_widget.h"
+#include "app/click_wiring.h"
 #include "app/main_window.h"
+#include "app/report_view.h"
 #include "app/window_controls.h"
 #include "tests/hostile/hostile_bodies.h"
 #include "tests/hostile/live_heap.h"
 #include "tests/hostile/raw_server.h"
 #include "text/gbk.h"
 #include "tools/demo_data.h"
-#include "web/internet_testing.h"
+#include "web/internet/internet_testing.h"
 #include "workflow/workflow.h"
 
 namespace hc {
@@ -104,13 +105,7 @@ class HostileServerTest : public ::testing::Test {
     ASSERT_TRUE(server.start());
     serve_normal_answers();
     workflow.emplace(controls, settings_for_root(server.root_url()));
-    // Wired as the program wires them.
-    QObject::connect(&window, &MainWindow::fetch_button_clicked,
-                     [this] { workflow->load_chart(); });
-    QObject::connect(&window, &MainWindow::song_list_clicked,
-                     [this] { workflow->load_hot_comments(); });
-    QObject::connect(&window, &MainWindow::comment_list_clicked,
-                     [this] { workflow->show_comment(); });
+    wire_clicks(window, *workflow);
     ASSERT_TRUE(window.show_centred());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // One ordinary round first, so that what the toolkit sets up on first use is in place
@@ -156,7 +151,7 @@ class HostileServerTest : public ::testing::Test {
 
   void click_button() { QTest::mouseClick(&window.fetch_button(), Qt::LeftButton); }
 
-  void click_row(ListViewWidget& list, int row) {
+  void click_row(ReportView& list, int row) {
     const QModelIndex index = list.model()->index(row, 0);
     list.scrollTo(index);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text/rules.h"
+#include "text/numbers.h"
 
 namespace hc {
 namespace {

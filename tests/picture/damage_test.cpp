@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 #include "tests/picture/fixtures.h"
 #include "tests/picture/largest_allocation.h"
 

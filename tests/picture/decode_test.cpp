@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 #include "tests/picture/fixtures.h"
 
 namespace hc::test {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 
 namespace hc::test {
 

@@ -1,4 +1,7 @@
-#include "text/rules.h"
+#include "text/case.h"
+#include "text/numbers.h"
+#include "text/split.h"
+#include "text/trim.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,8 @@ class FakeControls final : public Controls {
   };
 
   FakeControls() {
-    lists_[ListView::SongList].columns = 5;
-    lists_[ListView::CommentList].columns = 6;
+    lists_[ListView::SongList].columns = song_column_count;
+    lists_[ListView::CommentList].columns = comment_column_count;
   }
 
   List& list(ListView which) { return lists_[which]; }

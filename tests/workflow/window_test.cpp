@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "app/avatar_box.h"
-#include "app/list_view_model.h"
-#include "app/list_view_widget.h"
+#include "app/click_wiring.h"
 #include "app/main_window.h"
+#include "app/report_model.h"
+#include "app/report_view.h"
 #include "app/window_controls.h"
 #include "text/gbk.h"
 #include "tools/demo_data.h"
@@ -30,26 +31,20 @@ class EndToEndTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(service.start());
     workflow.emplace(controls, settings_for_root(service.root_url()));
-    // Wired as the program wires them.
-    QObject::connect(&window, &MainWindow::fetch_button_clicked,
-                     [this] { workflow->load_chart(); });
-    QObject::connect(&window, &MainWindow::song_list_clicked,
-                     [this] { workflow->load_hot_comments(); });
-    QObject::connect(&window, &MainWindow::comment_list_clicked,
-                     [this] { workflow->show_comment(); });
+    wire_clicks(window, *workflow);
     ASSERT_TRUE(window.show_centred());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
 
   void click_button() { QTest::mouseClick(&window.fetch_button(), Qt::LeftButton); }
 
-  void click_row(ListViewWidget& list, int row) {
+  void click_row(ReportView& list, int row) {
     const QModelIndex index = list.model()->index(row, 0);
     list.scrollTo(index);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
   }
 
-  void click_below_rows(ListViewWidget& list) {
+  void click_below_rows(ReportView& list) {
     list.scrollToTop();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, {20, list.viewport()->height() - 5});
   }
@@ -96,7 +91,7 @@ TEST_F(EndToEndTest, SongClickListsCommentsAndCommentClickShowsThem) {
   click_button();
   click_row(window.song_list(), 1);
   ASSERT_EQ(controls.row_count(ListView::CommentList), 35);
-  const ListViewModel& model = window.comment_list().list_model();
+  const ReportModel& model = window.comment_list().report_model();
   for (int row = 0; row < 35; ++row) {
     EXPECT_EQ(cell(ListView::CommentList, row, 0), std::to_string(row + 1));
     EXPECT_EQ(model.image(row), row < 15 ? 0 : -1) << "row " << row;

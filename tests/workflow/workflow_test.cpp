@@ -46,8 +46,10 @@ class WorkflowTest : public ::testing::Test {
   // One song row whose comment-thread id is the given one, selected.
   void select_song(std::string_view thread_id, std::string_view title_utf8 = "晴天") {
     const int row = controls_.insert_row(ListView::SongList);
-    controls_.set_cell_text(ListView::SongList, row, 2, gbk("《" + std::string(title_utf8) + "》"));
-    controls_.set_cell_text(ListView::SongList, row, 4, std::string(thread_id));
+    controls_.set_cell_text(ListView::SongList, row, index_of(SongColumn::title),
+                            gbk("《" + std::string(title_utf8) + "》"));
+    controls_.set_cell_text(ListView::SongList, row, index_of(SongColumn::comment_thread_id),
+                            std::string(thread_id));
     songs().selected = row;
   }
 

@@ -1,4 +1,4 @@
-#include "web/internet.h"
+#include "web/internet/internet.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "text/rules.h"
-#include "web/internet_testing.h"
+#include "text/case.h"
+#include "web/internet/internet_testing.h"
 
 namespace hc::test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "tests/web/request/test_servers.h"
 #include "text/find.h"
-#include "web/internet_testing.h"
+#include "web/internet/internet_testing.h"
 
 namespace hc {
 namespace {

@@ -1,6 +1,6 @@
-#include "app/picture/byte_reader.h"
-#include "app/picture/decoders.h"
-#include "app/picture/dib.h"
+#include "picture/byte_reader.h"
+#include "picture/decoders.h"
+#include "picture/dib.h"
 
 namespace hc {
 

@@ -1,4 +1,4 @@
-#include "app/list_view_widget.h"
+#include "app/report_view.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/list_view_model.h"
+#include "app/report_model.h"
 
 namespace hc {
 namespace {
@@ -35,7 +35,7 @@ class ListItemDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-ListViewWidget::ListViewWidget(QWidget* parent) : QTableView(parent) {
+ReportView::ReportView(QWidget* parent) : QTableView(parent) {
   setSelectionBehavior(SelectRows);
   setSelectionMode(SingleSelection);
   setEditTriggers(NoEditTriggers);
@@ -68,7 +68,7 @@ ListViewWidget::ListViewWidget(QWidget* parent) : QTableView(parent) {
 // options every cell is painted with. The palette itself never changes with the focus: a new
 // palette makes the style draw and cache the header and scroll bars anew, and those caches
 // grew with every click that moved the focus between the lists.
-void ListViewWidget::initViewItemOption(QStyleOptionViewItem* option) const {
+void ReportView::initViewItemOption(QStyleOptionViewItem* option) const {
   QTableView::initViewItemOption(option);
   if (hasFocus()) {
     return;
@@ -81,9 +81,9 @@ void ListViewWidget::initViewItemOption(QStyleOptionViewItem* option) const {
   }
 }
 
-void ListViewWidget::set_columns(std::span<const ListColumn> columns, std::vector<QPixmap> images) {
+void ReportView::set_columns(std::span<const ListColumn> columns, std::vector<QPixmap> images) {
   const QSize image_size = images.empty() ? QSize() : images.front().size();
-  model_ = new ListViewModel(columns, std::move(images), this);
+  model_ = new ReportModel(columns, std::move(images), this);
   setModel(model_);
 
   for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
@@ -103,7 +103,7 @@ void ListViewWidget::set_columns(std::span<const ListColumn> columns, std::vecto
   verticalHeader()->setDefaultSectionSize(row_height);
 }
 
-int ListViewWidget::selected_row() const {
+int ReportView::selected_row() const {
   if (selectionModel() == nullptr) {
     return -1;
   }
@@ -116,7 +116,7 @@ int ListViewWidget::selected_row() const {
   return first;
 }
 
-void ListViewWidget::mousePressEvent(QMouseEvent* event) {
+void ReportView::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
   // A click beside the rows leaves no row selected, whatever the item view's own rule.
   if (!indexAt(event->position().toPoint()).isValid()) {
@@ -125,7 +125,7 @@ void ListViewWidget::mousePressEvent(QMouseEvent* event) {
   left_button_pressed_ = event->button() == Qt::LeftButton;
 }
 
-void ListViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+void ReportView::mouseReleaseEvent(QMouseEvent* event) {
   QTableView::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && std::exchange(left_button_pressed_, false)) {
     emit list_clicked();

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 
-#include "app/picture/byte_reader.h"
-#include "app/picture/decoders.h"
+#include "picture/byte_reader.h"
+#include "picture/decoders.h"
 
 namespace hc {
 namespace {

@@ -30,7 +30,7 @@ PictureKind picture_kind(std::span<const std::uint8_t> bytes);
 
 // Recognises the kind of image file by its leading bytes and decodes it. Untrusted bytes:
 // anything that is not a picture, or fails to decode, gives nothing. A file cut short may give
-// the part decoded before the cut (see the decoders in app/picture/decoders.h).
+// the part decoded before the cut (see the decoders in picture/decoders.h).
 std::optional<Picture> decode_picture(std::span<const std::uint8_t> bytes);
 
 }  // namespace hc

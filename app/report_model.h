@@ -13,13 +13,13 @@ namespace hc {
 
 // The rows of one list: a fixed set of columns, rows of plain texts, and per row an index into
 // the list's small-image list that is drawn in the first column (-1 for none).
-class ListViewModel final : public QAbstractTableModel {
+class ReportModel final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
   // A list with a small-image list keeps room for an image in the first column of every row.
-  ListViewModel(std::span<const ListColumn> columns, std::vector<QPixmap> images,
-                QObject* parent = nullptr);
+  ReportModel(std::span<const ListColumn> columns, std::vector<QPixmap> images,
+              QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "app/picture/byte_reader.h"
-#include "app/picture/decoders.h"
+#include "picture/byte_reader.h"
+#include "picture/decoders.h"
 
 namespace hc {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-#include "app/picture/decoders.h"
+#include "picture/decoders.h"
 
 namespace hc {
 namespace {

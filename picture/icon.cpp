@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <array>
 
-#include "app/picture/byte_reader.h"
-#include "app/picture/decoders.h"
-#include "app/picture/dib.h"
+#include "picture/byte_reader.h"
+#include "picture/decoders.h"
+#include "picture/dib.h"
 
 namespace hc {
 namespace {

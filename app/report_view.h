@@ -10,22 +10,22 @@
 
 namespace hc {
 
-class ListViewModel;
+class ReportModel;
 
 // A report-style list: titled columns, grid lines, whole rows selected one at a time, nothing
 // edited or sorted. Every left click inside the list, on a row or on the empty area, raises
 // list_clicked() once the button is released; by then the selection has moved to the clicked
 // row, or is gone after a click on the empty area.
-class ListViewWidget final : public QTableView {
+class ReportView final : public QTableView {
   Q_OBJECT
 
  public:
-  explicit ListViewWidget(QWidget* parent = nullptr);
+  explicit ReportView(QWidget* parent = nullptr);
 
   // Sets up the columns and the small-image list (empty for none). Called once.
   void set_columns(std::span<const ListColumn> columns, std::vector<QPixmap> images = {});
 
-  ListViewModel& list_model() const { return *model_; }
+  ReportModel& report_model() const { return *model_; }
   // The first selected row, -1 when none is.
   int selected_row() const;
 
@@ -39,7 +39,7 @@ class ListViewWidget final : public QTableView {
   void initViewItemOption(QStyleOptionViewItem* option) const override;
 
  private:
-  ListViewModel* model_ = nullptr;
+  ReportModel* model_ = nullptr;
   bool left_button_pressed_ = false;
 };
 

@@ -1,11 +1,11 @@
-#include "app/list_view_model.h"
+#include "app/report_model.h"
 
 #include <utility>
 
 namespace hc {
 
-ListViewModel::ListViewModel(std::span<const ListColumn> columns, std::vector<QPixmap> images,
-                             QObject* parent)
+ReportModel::ReportModel(std::span<const ListColumn> columns, std::vector<QPixmap> images,
+                         QObject* parent)
     : QAbstractTableModel(parent),
       columns_(columns.begin(), columns.end()),
       images_(std::move(images)) {
@@ -15,15 +15,15 @@ ListViewModel::ListViewModel(std::span<const ListColumn> columns, std::vector<QP
   }
 }
 
-int ListViewModel::rowCount(const QModelIndex& parent) const {
+int ReportModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int ListViewModel::columnCount(const QModelIndex& parent) const {
+int ReportModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
-QVariant ListViewModel::data(const QModelIndex& index, int role) const {
+QVariant ReportModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !has_cell(index.row(), index.column())) {
     return {};
   }
@@ -41,7 +41,7 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant ListViewModel::decoration(const Row& row) const {
+QVariant ReportModel::decoration(const Row& row) const {
   if (images_.empty()) {
     return {};
   }
@@ -52,7 +52,7 @@ QVariant ListViewModel::decoration(const Row& row) const {
   return no_image_;
 }
 
-QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
     return {};
   }
@@ -67,14 +67,14 @@ QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int
   }
 }
 
-Qt::ItemFlags ListViewModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags ReportModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) {
     return Qt::NoItemFlags;
   }
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-int ListViewModel::append_row() {
+int ReportModel::append_row() {
   const int row = rowCount();
   beginInsertRows({}, row, row);
   rows_.push_back(Row{std::vector<QString>(columns_.size()), -1});
@@ -82,7 +82,7 @@ int ListViewModel::append_row() {
   return row;
 }
 
-void ListViewModel::set_text(int row, int column, const QString& text) {
+void ReportModel::set_text(int row, int column, const QString& text) {
   if (!has_cell(row, column)) {
     return;
   }
@@ -91,14 +91,14 @@ void ListViewModel::set_text(int row, int column, const QString& text) {
   emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
-QString ListViewModel::text(int row, int column) const {
+QString ReportModel::text(int row, int column) const {
   if (!has_cell(row, column)) {
     return {};
   }
   return rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
 }
 
-void ListViewModel::set_image(int row, int image_index) {
+void ReportModel::set_image(int row, int image_index) {
   if (!has_cell(row, 0)) {
     return;
   }
@@ -107,17 +107,17 @@ void ListViewModel::set_image(int row, int image_index) {
   emit dataChanged(cell, cell, {Qt::DecorationRole});
 }
 
-int ListViewModel::image(int row) const {
+int ReportModel::image(int row) const {
   return has_cell(row, 0) ? rows_[static_cast<std::size_t>(row)].image : -1;
 }
 
-void ListViewModel::remove_all_rows() {
+void ReportModel::remove_all_rows() {
   beginResetModel();
   rows_.clear();
   endResetModel();
 }
 
-bool ListViewModel::has_cell(int row, int column) const {
+bool ReportModel::has_cell(int row, int column) const {
   return row >= 0 && row < rowCount() && column >= 0 && column < columnCount();
 }
 

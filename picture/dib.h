@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 
 namespace hc {
 

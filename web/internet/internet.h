@@ -9,14 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "web/curl_easy.h"
-#include "web/response_collector.h"
+#include "web/internet/curl_easy.h"
+#include "web/internet/response_collector.h"
 
 namespace hc {
 
-// A small internet client in the shape of the platform's: a session (agent and proxy), a
-// connection (host and port) and a request (method, path, flags) that is sent, read in chunks
-// and asked for its raw response headers. Flags keep the platform's names and values.
+// A small internet client in the shape of the platform's (see "Platform stand-ins" in the
+// architecture notes): a session (agent and proxy), a connection (host and port) and a request
+// (method, path, flags) that is sent, read in chunks and asked for its raw response headers.
+// Flags keep the platform's names and values.
 
 namespace request_flags {
 inline constexpr std::uint32_t reload = 0x80000000;     // we keep no cache: always fetched

@@ -7,7 +7,7 @@
 
 #include <png.h>
 
-#include "app/picture/decoders.h"
+#include "picture/decoders.h"
 
 namespace hc {
 namespace {

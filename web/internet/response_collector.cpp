@@ -1,9 +1,9 @@
-#include "web/response_collector.h"
+#include "web/internet/response_collector.h"
 
 #include <string_view>
 
-#include "text/rules.h"
-#include "web/curl_easy.h"
+#include "text/case.h"
+#include "web/internet/curl_easy.h"
 
 namespace hc {
 namespace {

@@ -1,9 +1,9 @@
-#include "web/internet.h"
+#include "web/internet/internet.h"
 
 #include <algorithm>
 #include <array>
 
-#include "text/rules.h"
+#include "text/case.h"
 
 namespace hc {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/picture/dib.h"
+#include "picture/dib.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "app/picture/byte_reader.h"
-#include "app/picture/decoders.h"
+#include "picture/byte_reader.h"
+#include "picture/decoders.h"
 
 namespace hc {
 namespace {

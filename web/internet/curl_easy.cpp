@@ -1,4 +1,4 @@
-#include "web/curl_easy.h"
+#include "web/internet/curl_easy.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "web/internet_testing.h"
+#include "web/internet/internet_testing.h"
 
 namespace hc {
 namespace {

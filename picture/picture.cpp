@@ -1,10 +1,10 @@
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
 
-#include "app/picture/decoders.h"
+#include "picture/decoders.h"
 
 namespace hc {
 namespace {

@@ -1,0 +1,104 @@
+#include "text/numbers.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "text/characters.h"
+
+namespace hc {
+namespace {
+
+// Full-width forms of the characters a number may use, A3 xx in GBK, as their half-width
+// bytes; 0 for anything else.
+char half_width_of(std::string_view text, std::size_t i) {
+  if (i + 1 >= text.size() || static_cast<unsigned char>(text[i]) != 0xA3) {
+    return 0;
+  }
+  const auto second = static_cast<unsigned char>(text[i + 1]);
+  if (second >= 0xB0 && second <= 0xB9) {
+    return static_cast<char>('0' + (second - 0xB0));
+  }
+  if (second == 0xAB) {
+    return '+';
+  }
+  if (second == 0xAD) {
+    return '-';
+  }
+  return 0;
+}
+
+bool is_number_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+std::string number_to_text(std::int64_t number) {
+  return std::to_string(number);
+}
+
+std::string number_to_text(double number) {
+  char buffer[64];
+  const int length = std::snprintf(buffer, sizeof buffer, "%.13g", number);
+  if (length <= 0) {
+    return {};
+  }
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::int64_t text_to_int64(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (is_number_blank(text[i])) {
+      ++i;
+    } else if (text.substr(i, 2) == full_width_space) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+
+  // Reads one character as its half-width form; 0 when it is none of the number's characters.
+  auto next = [&](std::size_t& length) -> char {
+    if (i >= text.size()) {
+      return 0;
+    }
+    if (const char half = half_width_of(text, i); half != 0) {
+      length = 2;
+      return half;
+    }
+    length = 1;
+    const char c = text[i];
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' ? c : 0;
+  };
+
+  std::size_t length = 0;
+  bool negative = false;
+  if (const char sign = next(length); sign == '+' || sign == '-') {
+    negative = sign == '-';
+    i += length;
+  }
+
+  // Accumulated as a negative number, whose range is one larger, and clamped on overflow.
+  constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+  std::int64_t value = 0;
+  bool overflow = false;
+  for (char digit = next(length); digit >= '0' && digit <= '9'; digit = next(length)) {
+    i += length;
+    const int d = digit - '0';
+    if (value < (lowest + d) / 10) {
+      overflow = true;
+    } else {
+      value = value * 10 - d;
+    }
+  }
+  if (overflow) {
+    return negative ? lowest : std::numeric_limits<std::int64_t>::max();
+  }
+  if (negative) {
+    return value;
+  }
+  return value == lowest ? std::numeric_limits<std::int64_t>::max() : -value;
+}
+
+}  // namespace hc

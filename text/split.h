@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hc {
+
+// The pieces between separators, in order. An empty piece between two separators is kept, an
+// empty remainder after the last separator is dropped, and an empty text gives no pieces.
+std::vector<std::string> split(std::string_view text, std::string_view separator);
+
+}  // namespace hc
