@@ -4,6 +4,7 @@
 #include <string>
 
 #include "text/bytes.h"
+#include "web/internet/transfer_error.h"
 
 namespace hc {
 
@@ -28,6 +29,11 @@ struct WebRequest {
   bool auto_merge_cookies = true;
   bool add_default_headers = true;
   bool normalize_headers = true;
+
+  // Written by the call, beside the parameters above: why no complete answer came (none when
+  // one did), and the final answer's HTTP status (0 without an answer).
+  TransferError transfer_error = TransferError::none;
+  int status = 0;
 };
 
 // Sends the request synchronously and returns the whole response body, whatever its status;

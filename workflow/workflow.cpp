@@ -9,6 +9,7 @@
 #include "text/numbers.h"
 #include "web/download.h"
 #include "workflow/date_time.h"
+#include "workflow/failures.h"
 #include "workflow/gbk_texts.h"
 #include "workflow/requests.h"
 
@@ -73,13 +74,16 @@ Workflow::Workflow(Controls& controls, ServiceSettings settings)
 void Workflow::load_chart() {
   ScriptJson json;
   std::string page;
+  RequestOutcome outcome;
   {
     BusyWhileWaiting busy(controls_);
-    page = fetch_chart_page(settings_);
+    page = fetch_chart_page(settings_, outcome);
   }
+  controls_.report_request(outcome);
   const std::string data =
       text_between(page, song_data_start, song_data_end, 1, /*ignore_case=*/true);
-  json.parse(data);
+  // A page without the song data, or song data that is not JSON, is not understood.
+  const bool understood = json.parse(data);
 
   const int songs = json.count();
   for (int i = 1; i <= songs; ++i) {
@@ -94,6 +98,9 @@ void Workflow::load_chart() {
     set_song_cell(controls_, row, SongColumn::comment_thread_id,
                   json.get_text(song + ".commentThreadId"));
   }
+  if (const auto failure = failure_of(outcome, understood)) {
+    controls_.report_failure(ClickedControl::FetchButton, *failure);
+  }
 }
 
 void Workflow::load_hot_comments() {
@@ -102,11 +109,13 @@ void Workflow::load_hot_comments() {
   const std::string thread_id =
       controls_.cell_text(ListView::SongList, song_row, index_of(SongColumn::comment_thread_id));
   std::string answer;
+  RequestOutcome outcome;
   {
     BusyWhileWaiting busy(controls_);
-    answer = fetch_comments(settings_, thread_id);
+    answer = fetch_comments(settings_, thread_id, outcome);
   }
-  json.parse(answer);
+  controls_.report_request(outcome);
+  const bool understood = json.parse(answer);
 
   // The old rows stay while the request runs and go only now.
   const auto list = ListView::CommentList;
@@ -126,6 +135,9 @@ void Workflow::load_hot_comments() {
     set_comment_cell(controls_, row, CommentColumn::number,
                      std::to_string(controls_.row_count(list)));
     fill_comment_row(controls_, json, row, "comments", i - 1);
+  }
+  if (const auto failure = failure_of(outcome, understood)) {
+    controls_.report_failure(ClickedControl::SongList, *failure);
   }
 }
 

@@ -162,6 +162,23 @@ std::optional<CurlList> request_lines(std::string_view header_block, std::string
   return list;
 }
 
+TransferError transfer_error_of(CURLcode result, bool went_idle) {
+  switch (result) {
+    case CURLE_OK:
+      return TransferError::none;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+      return TransferError::cannot_connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransferError::timed_out;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return went_idle ? TransferError::timed_out : TransferError::failed;
+    default:
+      return TransferError::failed;
+  }
+}
+
 }  // namespace
 
 std::optional<InternetSession> InternetSession::open(std::string agent, ProxyAccess access,
@@ -322,8 +339,9 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
   set_body(body);
 
   response_.attach(handle, follows_redirects());
-  curl_easy_perform(handle);
+  const CURLcode result = curl_easy_perform(handle);
   response_.finish();
+  transfer_error_ = transfer_error_of(result, response_.went_idle());
   read_offset_ = 0;
   return response_.has_response();
 }

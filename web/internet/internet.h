@@ -11,6 +11,7 @@
 
 #include "web/internet/curl_easy.h"
 #include "web/internet/response_collector.h"
+#include "web/internet/transfer_error.h"
 
 namespace hc {
 
@@ -37,6 +38,7 @@ inline constexpr std::uint32_t certificate_checks =
 }  // namespace security_flags
 
 enum class ProxyAccess { direct, proxy };
+
 
 struct ProxyEntry {
   std::string scheme;   // "http", "https", ... or empty for every scheme
@@ -101,6 +103,10 @@ class InternetRequest {
   // the session's agent goes first when the block has none. True when a response arrived.
   bool send(std::string_view header_block, std::span<const std::uint8_t> body);
 
+  // How the last send ended, and the final response's status code (0 without a response).
+  TransferError transfer_error() const { return transfer_error_; }
+  int status() const { return response_.status(); }
+
   // Copies the next part of the body into the buffer; 0 at the end.
   std::size_t read(std::span<std::uint8_t> buffer);
 
@@ -127,6 +133,7 @@ class InternetRequest {
   std::uint32_t security_flags_ = 0;
   ResponseCollector response_;
   std::size_t read_offset_ = 0;
+  TransferError transfer_error_ = TransferError::none;
 };
 
 }  // namespace hc

@@ -27,6 +27,10 @@ class ResponseCollector {
   void finish();
 
   bool has_response() const { return final_headers_complete_; }
+  // The final response's status code; 0 without one.
+  int status() const { return final_headers_complete_ ? status_ : 0; }
+  // True when the transfer was ended for being silent too long.
+  bool went_idle() const { return went_idle_; }
   const Bytes& body() const { return body_; }
   // The header block when it fits, with a terminating zero, into buffer_size bytes.
   std::optional<std::string> header_block(std::size_t buffer_size) const;
@@ -51,6 +55,8 @@ class ResponseCollector {
   bool has_location_ = false;
   bool final_headers_complete_ = false;
   bool header_block_too_long_ = false;
+  bool went_idle_ = false;
+  int status_ = 0;
   std::string header_block_;
   Bytes body_;
 };
