@@ -41,9 +41,9 @@ Table chart_table(const ExportControls& controls) {
 
 Table comments_table(const ExportControls& controls) {
   Table table;
-  table.columns = {{"number", CellKind::integer},    {"hot", CellKind::boolean},
-                   {"nickname", CellKind::text},     {"content", CellKind::text},
-                   {"time", CellKind::text},         {"avatar_url", CellKind::text},
+  table.columns = {{"number", CellKind::integer}, {"hot", CellKind::boolean},
+                   {"nickname", CellKind::text},  {"content", CellKind::text},
+                   {"time", CellKind::text},      {"avatar_url", CellKind::text},
                    {"likes", CellKind::text}};
   for (const auto& row : controls.rows(ListView::CommentList)) {
     std::vector<std::string> cells = utf8_cells(row);

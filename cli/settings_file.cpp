@@ -88,8 +88,8 @@ SettingsText read_settings_text(std::string_view text) {
     if (line.starts_with('[')) {
       in_group = line == "[service]";
       if (!in_group) {
-        result.error = line_error(number, "unknown group " + std::string(line) +
-                                              " (the file has one group, [service])");
+        result.error = line_error(
+            number, "unknown group " + std::string(line) + " (the file has one group, [service])");
         return result;
       }
       continue;
@@ -101,17 +101,17 @@ SettingsText read_settings_text(std::string_view text) {
     }
     const std::string key(trimmed(line.substr(0, equals)));
     if (!in_group) {
-      result.error = line_error(number, key + ": outside the [" + std::string(group_name) +
-                                            "] group");
+      result.error =
+          line_error(number, key + ": outside the [" + std::string(group_name) + "] group");
       return result;
     }
     if (const SettingsEntry* earlier = find_entry(result.entries, key)) {
-      result.error = line_error(number, key + ": given twice (first on line " +
-                                            std::to_string(earlier->line) + ")");
+      result.error = line_error(
+          number, key + ": given twice (first on line " + std::to_string(earlier->line) + ")");
       return result;
     }
-    result.entries.push_back({key, std::string(unquoted(trimmed(line.substr(equals + 1)))),
-                              number});
+    result.entries.push_back(
+        {key, std::string(unquoted(trimmed(line.substr(equals + 1)))), number});
   }
   return result;
 }

@@ -78,7 +78,8 @@ std::string json_string(std::string_view value) {
 
 bool is_decimal(std::string_view text) {
   const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-  return !digits.empty() && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+  return !digits.empty() &&
+         std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string json_value(const TableColumn& column, const std::string& cell) {
@@ -94,8 +95,7 @@ std::string json_value(const TableColumn& column, const std::string& cell) {
 }
 
 template <typename Field>
-std::string delimited(const Table& table, char separator, std::string_view line_end,
-                      Field field) {
+std::string delimited(const Table& table, char separator, std::string_view line_end, Field field) {
   std::string text;
   const auto add_line = [&](const auto& cells, auto cell_of) {
     for (std::size_t i = 0; i < cells.size(); ++i) {

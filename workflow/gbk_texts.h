@@ -33,7 +33,9 @@ inline constexpr std::string_view not_understood =
     "\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xC4\xBB\xD8"
     "\xB4\xF0";  // 无法识别服务器的回答
 // Around the status after server_error: "（HTTP 500）".
-inline constexpr std::string_view open_status = "\xA3\xA8" "HTTP ";  // （HTTP
-inline constexpr std::string_view close_status = "\xA3\xA9";          // ）
+inline constexpr std::string_view open_status =
+    "\xA3\xA8"
+    "HTTP ";                                                  // （HTTP
+inline constexpr std::string_view close_status = "\xA3\xA9";  // ）
 
 }  // namespace hc::gbk

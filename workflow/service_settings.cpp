@@ -13,7 +13,7 @@ constexpr std::string_view built_in_root_url = HOTCOMMENTS_SERVICE_ROOT_URL;
 constexpr std::string_view built_in_host = HOTCOMMENTS_SERVICE_HOST;
 
 constexpr std::array<std::string_view, 6> known_keys = {
-    setting_keys::root_url, setting_keys::host,   setting_keys::chart_cookies,
+    setting_keys::root_url,        setting_keys::host,   setting_keys::chart_cookies,
     setting_keys::comment_cookies, setting_keys::params, setting_keys::enc_sec_key};
 
 std::string_view after_scheme(std::string_view url) {
@@ -49,9 +49,8 @@ std::optional<std::string> cookie_problem(std::string_view value) {
   while (true) {
     ++number;
     const std::size_t end = value.find("; ", start);
-    const std::string_view item = value.substr(start, end == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : end - start);
+    const std::string_view item =
+        value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     const auto equals = item.find('=');
     const std::string_view name = item.substr(0, equals);
     const bool well_formed =
@@ -125,8 +124,9 @@ std::optional<std::string> setting_problem(std::string_view key, std::string_vie
     return cookie_problem(value);
   } else if (key == setting_keys::params) {
     if (!std::ranges::all_of(value, [](char c) { return is_visible_ascii(c) && c != '&'; })) {
-      return std::string("the value holds a character other than printable ASCII, or a space "
-                         "or \"&\"");
+      return std::string(
+          "the value holds a character other than printable ASCII, or a space "
+          "or \"&\"");
     }
   } else if (key == setting_keys::enc_sec_key) {
     if (!std::ranges::all_of(value, is_hex_digit)) {

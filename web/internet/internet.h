@@ -39,7 +39,6 @@ inline constexpr std::uint32_t certificate_checks =
 
 enum class ProxyAccess { direct, proxy };
 
-
 struct ProxyEntry {
   std::string scheme;   // "http", "https", ... or empty for every scheme
   std::string address;  // host:port, as given
