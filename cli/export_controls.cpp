@@ -56,7 +56,9 @@ void ExportControls::set_text(TextControl, const std::string&) {}
 
 void ExportControls::set_picture(const Bytes&) {}
 
-void ExportControls::set_busy(bool) {}
+void ExportControls::run_while_busy(const Wait& wait) {
+  wait(std::stop_token());
+}
 
 void ExportControls::report_failure(ClickedControl, const RequestFailure& failure) {
   failure_ = failure;

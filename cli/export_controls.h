@@ -34,7 +34,8 @@ class ExportControls final : public Controls {
   void set_row_image(ListView list, int row, int image_index) override;
   void set_text(TextControl control, const std::string& text) override;
   void set_picture(const Bytes& bytes) override;
-  void set_busy(bool busy) override;
+  // Inline: there is no window to keep alive meanwhile.
+  void run_while_busy(const Wait& wait) override;
   void report_failure(ClickedControl control, const RequestFailure& failure) override;
   void report_request(const RequestOutcome& request) override;
 

@@ -17,6 +17,8 @@ std::optional<RequestFailure> failure_of(const RequestOutcome& outcome, bool und
     case TransferError::failed:
       failure.kind = FailureKind::transfer_failed;
       return failure;
+    case TransferError::stopped:
+      return std::nullopt;  // the front end went away; there is no one to tell
     case TransferError::none:
       break;
   }

@@ -13,11 +13,12 @@ constexpr std::string_view accept_language = "zh-Hans-CN,zh-Hans;q=0.5";
 // header block that web_request writes back are dropped: every call starts afresh.
 std::string send_for_text(std::string url, int method, std::string body,
                           std::string_view cookie_text, const KeyValueList& headers,
-                          RequestOutcome& outcome) {
+                          RequestOutcome& outcome, std::stop_token stop) {
   outcome = RequestOutcome{};
   outcome.method = method == 1 ? "POST" : "GET";
   outcome.url = url;
   WebRequest request;
+  request.stop = std::move(stop);
   request.url = std::move(url);
   request.method = method;
   request.body_text = std::move(body);
@@ -79,27 +80,29 @@ KeyValueList comment_request_headers(const ServiceSettings& settings, std::size_
   return headers;
 }
 
-std::string fetch_chart_page(const ServiceSettings& settings) {
+std::string fetch_chart_page(const ServiceSettings& settings, std::stop_token stop) {
   RequestOutcome outcome;
-  return fetch_chart_page(settings, outcome);
+  return fetch_chart_page(settings, outcome, std::move(stop));
 }
 
-std::string fetch_chart_page(const ServiceSettings& settings, RequestOutcome& outcome) {
+std::string fetch_chart_page(const ServiceSettings& settings, RequestOutcome& outcome,
+                             std::stop_token stop) {
   return send_for_text(chart_page_url(settings), 0, {}, settings.chart_cookies,
-                       chart_request_headers(settings), outcome);
-}
-
-std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id) {
-  RequestOutcome outcome;
-  return fetch_comments(settings, thread_id, outcome);
+                       chart_request_headers(settings), outcome, std::move(stop));
 }
 
 std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
-                           RequestOutcome& outcome) {
+                           std::stop_token stop) {
+  RequestOutcome outcome;
+  return fetch_comments(settings, thread_id, outcome, std::move(stop));
+}
+
+std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
+                           RequestOutcome& outcome, std::stop_token stop) {
   std::string body = comment_request_body(settings);
   const KeyValueList headers = comment_request_headers(settings, body.size());
   return send_for_text(comments_url(settings, thread_id), 1, std::move(body),
-                       settings.comment_cookies, headers, outcome);
+                       settings.comment_cookies, headers, outcome, std::move(stop));
 }
 
 }  // namespace hc

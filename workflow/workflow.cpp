@@ -1,5 +1,6 @@
 #include "workflow/workflow.h"
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,18 +16,6 @@
 
 namespace hc {
 namespace {
-
-// The busy cursor shows for as long as the handler waits on the network.
-class BusyWhileWaiting {
- public:
-  explicit BusyWhileWaiting(Controls& controls) : controls_(controls) { controls_.set_busy(true); }
-  ~BusyWhileWaiting() { controls_.set_busy(false); }
-  BusyWhileWaiting(const BusyWhileWaiting&) = delete;
-  BusyWhileWaiting& operator=(const BusyWhileWaiting&) = delete;
-
- private:
-  Controls& controls_;
-};
 
 // The path of element `index` of the array at `array` (empty for the root): "array[index]".
 std::string element_path(std::string_view array, int index) {
@@ -75,10 +64,8 @@ void Workflow::load_chart() {
   ScriptJson json;
   std::string page;
   RequestOutcome outcome;
-  {
-    BusyWhileWaiting busy(controls_);
-    page = fetch_chart_page(settings_, outcome);
-  }
+  controls_.run_while_busy(
+      [&](std::stop_token stop) { page = fetch_chart_page(settings_, outcome, std::move(stop)); });
   controls_.report_request(outcome);
   const std::string data =
       text_between(page, song_data_start, song_data_end, 1, /*ignore_case=*/true);
@@ -110,10 +97,9 @@ void Workflow::load_hot_comments() {
       controls_.cell_text(ListView::SongList, song_row, index_of(SongColumn::comment_thread_id));
   std::string answer;
   RequestOutcome outcome;
-  {
-    BusyWhileWaiting busy(controls_);
-    answer = fetch_comments(settings_, thread_id, outcome);
-  }
+  controls_.run_while_busy([&](std::stop_token stop) {
+    answer = fetch_comments(settings_, thread_id, outcome, std::move(stop));
+  });
   controls_.report_request(outcome);
   const bool understood = json.parse(answer);
 
@@ -147,12 +133,12 @@ void Workflow::show_comment() {
   controls_.set_text(TextControl::NicknameLabel,
                      controls_.cell_text(comments, row, index_of(CommentColumn::nickname)));
 
+  // Read here: the wait runs away from the controls.
+  const std::string avatar_url =
+      controls_.cell_text(comments, row, index_of(CommentColumn::avatar_url));
   Bytes picture;
-  {
-    BusyWhileWaiting busy(controls_);
-    picture =
-        download_bytes(controls_.cell_text(comments, row, index_of(CommentColumn::avatar_url)));
-  }
+  controls_.run_while_busy(
+      [&](std::stop_token stop) { picture = download_bytes(avatar_url, std::move(stop)); });
   controls_.set_picture(picture);
 
   const int song_row = controls_.selected_row(ListView::SongList);

@@ -8,6 +8,7 @@ enum class TransferError {
   cannot_connect,  // no connection: host unknown, refused, unreachable
   timed_out,       // the connect limit, or the silence limit while the answer came
   failed,          // any other break: reset, broken TLS, a malformed answer, an unusable URL
+  stopped,         // the caller stopped it (the window closed): nothing to tell anyone
 };
 
 }  // namespace hc
