@@ -14,7 +14,7 @@ namespace hc {
 namespace {
 
 constexpr long connect_timeout_seconds = 60;
-std::atomic<long> receive_timeout_seconds{30};
+std::atomic<long> receive_timeout_ms{30000};
 
 std::mutex extra_ca_mutex;
 std::string extra_ca_file;
@@ -114,8 +114,8 @@ void apply_common_options(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
 }
 
-std::chrono::seconds receive_timeout() {
-  return std::chrono::seconds(receive_timeout_seconds);
+std::chrono::milliseconds receive_timeout() {
+  return std::chrono::milliseconds(receive_timeout_ms);
 }
 
 void use_cookie_store(CURL* handle) {
@@ -134,8 +134,8 @@ void set_extra_ca_file(std::string path) {
   extra_ca_file = std::move(path);
 }
 
-void set_receive_timeout(std::chrono::seconds timeout) {
-  receive_timeout_seconds = static_cast<long>(timeout.count());
+std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout) {
+  return std::chrono::milliseconds(receive_timeout_ms.exchange(static_cast<long>(timeout.count())));
 }
 
 void clear_cookie_store() {

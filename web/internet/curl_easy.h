@@ -32,7 +32,7 @@ bool append_line(CurlList& list, const std::string& line);
 void apply_common_options(CURL* handle);
 
 // How long a connected transfer may go without receiving or sending anything (30 s).
-std::chrono::seconds receive_timeout();
+std::chrono::milliseconds receive_timeout();
 
 // Makes the transfer read and write the process-wide cookie store.
 void use_cookie_store(CURL* handle);

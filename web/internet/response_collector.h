@@ -43,7 +43,7 @@ class ResponseCollector {
 
   CURL* handle_ = nullptr;
   bool follows_redirects_ = false;
-  std::chrono::seconds idle_limit_{};
+  std::chrono::milliseconds idle_limit_{};
   Clock::time_point last_activity_{};
   curl_off_t received_ = 0;
   curl_off_t sent_ = 0;
