@@ -137,12 +137,12 @@ Bytes web_request(WebRequest& request) {
   }
 
   if (method == method_get) {
-    internet_request->send(request.headers, {});
+    internet_request->send(request.headers, {}, request.stop);
   } else {
     if (request.body_bytes.empty()) {
       request.body_bytes = bytes_from_text(request.body_text);
     }
-    internet_request->send(request.headers, request.body_bytes);
+    internet_request->send(request.headers, request.body_bytes, request.stop);
   }
 
   Bytes body = read_body(*internet_request);

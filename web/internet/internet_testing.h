@@ -28,6 +28,9 @@ class ReceiveTimeoutGuard {
   std::chrono::milliseconds before_;
 };
 
+// How long a request may take in all (120 s unless changed).
+void set_overall_timeout(std::chrono::seconds timeout);
+
 // Forgets every cookie of the process-wide store.
 void clear_cookie_store();
 
