@@ -14,6 +14,7 @@ namespace hc {
 namespace {
 
 constexpr long connect_timeout_seconds = 60;
+constexpr long max_redirects = 30;
 std::atomic<long> receive_timeout_seconds{30};
 
 std::mutex extra_ca_mutex;
@@ -112,6 +113,13 @@ void apply_common_options(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_PROXY, "");
   curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
   curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+}
+
+void set_redirects(CURL* handle, bool follow, const std::string& redirect_schemes) {
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str());
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
 }
 
 std::chrono::seconds receive_timeout() {

@@ -31,6 +31,10 @@ bool append_line(CurlList& list, const std::string& line);
 // signals.
 void apply_common_options(CURL* handle);
 
+// Where a transfer may go: its own URL over http or https only, and, when it follows
+// redirects, at most 30 of them to the schemes listed (comma-separated, such as "http,https").
+void set_redirects(CURL* handle, bool follow, const std::string& redirect_schemes);
+
 // How long a connected transfer may go without receiving or sending anything (30 s).
 std::chrono::seconds receive_timeout();
 

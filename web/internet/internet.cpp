@@ -4,11 +4,10 @@
 #include <array>
 
 #include "text/case.h"
+#include "web/internet/percent_escape.h"
 
 namespace hc {
 namespace {
-
-constexpr long max_redirects = 30;
 
 bool is_control(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -54,21 +53,12 @@ std::vector<std::string> list_words(std::string_view list) {
   return words;
 }
 
-// Spaces and bytes beyond ASCII percent-encoded, the rest as written.
+// The path as written, but with the bytes that cannot stand in a request line (spaces, control
+// bytes, bytes beyond ASCII) and "#", which would end the path at a fragment, percent-encoded.
 std::string encode_target(std::string_view path) {
-  static constexpr std::string_view hex = "0123456789ABCDEF";
-  std::string target;
-  for (char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == ' ' || byte >= 0x80) {
-      target += '%';
-      target += hex[byte >> 4];
-      target += hex[byte & 0x0F];
-    } else {
-      target += c;
-    }
-  }
-  return target;
+  return percent_escape(path, [](unsigned char byte) {
+    return byte <= ' ' || byte == 0x7F || byte >= 0x80 || byte == '#';
+  });
 }
 
 std::string_view trim_spaces(std::string_view text) {
@@ -90,27 +80,32 @@ struct HeaderLines {
   bool has_expect = false;
 };
 
-// Splits the block into lines; a line that cannot be a header (no colon, no name, a stray
-// carriage return or zero byte) is left out so nothing can be smuggled into the request.
-HeaderLines header_lines(std::string_view block) {
+// Splits the block into lines at CRLF; a line that cannot be a header (no colon, no name, a
+// stray carriage return, line feed or zero byte) is left out so nothing can be smuggled into
+// the request. How the body is framed is not the caller's to say: the first Content-Length line
+// states the length of the body sent (and goes when no body is sent), further ones and
+// Transfer-Encoding lines go.
+HeaderLines header_lines(std::string_view block, std::optional<std::size_t> body_size) {
   HeaderLines result;
+  bool has_length = false;
   std::size_t start = 0;
-  while (start <= block.size()) {
-    std::size_t end = block.find('\n', start);
-    if (end == std::string_view::npos) {
-      end = block.size();
-    }
-    std::string_view line = block.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
+  while (start < block.size()) {
+    const std::size_t end = std::min(block.find("\r\n", start), block.size());
+    const std::string_view line = block.substr(start, end - start);
+    start = end + 2;
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || std::ranges::any_of(line, breaks_line)) {
       continue;
     }
     const std::string_view name = trim_spaces(line.substr(0, colon));
-    if (name.empty()) {
+    if (name.empty() || equals_ignore_case(name, "Transfer-Encoding")) {
+      continue;
+    }
+    if (equals_ignore_case(name, "Content-Length")) {
+      if (body_size && !has_length) {
+        result.lines.push_back("Content-Length: " + std::to_string(*body_size));
+        has_length = true;
+      }
       continue;
     }
     result.has_user_agent = result.has_user_agent || equals_ignore_case(name, "User-Agent");
@@ -135,9 +130,10 @@ std::string safe_agent(std::string_view agent) {
 
 // The lines libcurl sends after the Host line: the session's agent unless the block names one,
 // the block's own lines, then blank lines that keep libcurl from adding lines of its own that
-// the caller did not write.
-std::optional<CurlList> request_lines(std::string_view header_block, std::string_view agent) {
-  const HeaderLines block = header_lines(header_block);
+// the caller did not write. body_size is the length of the body sent, if one is.
+std::optional<CurlList> request_lines(std::string_view header_block, std::string_view agent,
+                                      std::optional<std::size_t> body_size) {
+  const HeaderLines block = header_lines(header_block, body_size);
   const std::string sendable_agent = safe_agent(agent);
   std::vector<std::string> lines;
   if (!block.has_user_agent && !sendable_agent.empty()) {
@@ -160,6 +156,16 @@ std::optional<CurlList> request_lines(std::string_view header_block, std::string
     }
   }
   return list;
+}
+
+// HEAD never sends a body: libcurl either drops it or, told to send one, waits for an answer's
+// body that no HEAD answer has. GET sends one only when there are bytes to send; every other
+// method sends one, even when it is empty.
+bool sends_body(std::string_view method, std::size_t size) {
+  if (method == "HEAD") {
+    return false;
+  }
+  return size > 0 || method != "GET";
 }
 
 }  // namespace
@@ -234,7 +240,7 @@ std::optional<InternetRequest> InternetRequest::open(const InternetConnection& c
   if (method.empty() || !std::ranges::all_of(method, is_token_character)) {
     return std::nullopt;
   }
-  if (!path.starts_with('/') || has_control(path)) {
+  if (!path.starts_with('/')) {
     return std::nullopt;
   }
   if (!version.empty() && version != "HTTP/1.1" && version != "HTTP/1.0") {
@@ -276,12 +282,9 @@ void InternetRequest::set_destination() {
   CURL* handle = handle_.get();
   const std::string address = url();
   curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
-  // The first URL's scheme is ours; the redirect list decides where the transfer may go next.
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  const std::string redirect_schemes = allowed_redirect_schemes();
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str());
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, follows_redirects() ? 1L : 0L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
+  // The path goes out as the caller wrote it, dot segments included.
+  curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
+  set_redirects(handle, follows_redirects(), allowed_redirect_schemes());
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION,
                    http_1_0_ ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
   if ((flags_ & request_flags::no_cookies) == 0) {
@@ -299,14 +302,16 @@ void InternetRequest::set_body(std::span<const std::uint8_t> body) {
   static constexpr std::array<std::uint8_t, 1> no_data{};
   if (method_ == "HEAD") {
     curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);  // a HEAD answer has no body to wait for
-  } else if (method_ == "GET" && body.empty()) {
+    return;
+  }
+  if (!sends_body(method_, body.size())) {
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  } else {
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? no_data.data() : body.data());
-    if (method_ != "POST") {
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method_.c_str());
-    }
+    return;
+  }
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? no_data.data() : body.data());
+  if (method_ != "POST") {
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method_.c_str());
   }
 }
 
@@ -314,7 +319,9 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
   CURL* handle = handle_.get();
   apply_common_options(handle);
   set_destination();
-  const std::optional<CurlList> lines = request_lines(header_block, connection_.session().agent());
+  const std::optional<CurlList> lines =
+      request_lines(header_block, connection_.session().agent(),
+                    sends_body(method_, body.size()) ? std::optional(body.size()) : std::nullopt);
   if (!lines) {
     return false;
   }

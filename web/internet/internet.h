@@ -86,8 +86,9 @@ class InternetConnection {
 
 class InternetRequest {
  public:
-  // Fails for a method that is not a token, a path that does not begin with "/" or holds
-  // control characters, a version other than "HTTP/1.0" or "HTTP/1.1" (empty: 1.1).
+  // Fails for a method that is not a token, a path that does not begin with "/", a version
+  // other than "HTTP/1.0" or "HTTP/1.1" (empty: 1.1). The path goes out as given, dot segments
+  // included, with spaces, control bytes, bytes beyond ASCII and "#" percent-encoded.
   static std::optional<InternetRequest> open(const InternetConnection& connection,
                                              std::string_view method, std::string_view path,
                                              std::string_view version, std::uint32_t flags);
@@ -98,7 +99,9 @@ class InternetRequest {
 
   // Sends the header block (lines separated by CRLF) and the body, and receives the response.
   // The block goes out line by line as written, after the Host line; a User-Agent line with
-  // the session's agent goes first when the block has none. True when a response arrived.
+  // the session's agent goes first when the block has none. The block's first Content-Length
+  // line carries the length of the body sent. HEAD sends no body, GET one only when it has
+  // bytes. True when a response arrived.
   bool send(std::string_view header_block, std::span<const std::uint8_t> body);
 
   // Copies the next part of the body into the buffer; 0 at the end.
