@@ -17,7 +17,7 @@
 #include "app/main_window.h"
 #include "app/report_view.h"
 #include "app/window_controls.h"
-#include "tests/hostile/raw_server.h"
+#include "tests/hostile/misbehaving_server.h"
 #include "tools/demo_data.h"
 #include "workflow/workflow.h"
 
@@ -68,7 +68,7 @@ struct Bench {
     QApplication::processEvents();
   }
 
-  hostile::RawServer server;
+  hostile::MisbehavingServer server;
   MainWindow window;
   WindowControls controls{window};
   std::optional<Workflow> workflow;  // once the server has its port
