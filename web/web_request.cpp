@@ -140,12 +140,12 @@ Bytes web_request(WebRequest& request) {
   // A HEAD request goes out without a body (the internet layer cannot send one), so like a GET
   // it takes nothing from body_text: the caller's body_bytes only ever holds bytes that were sent.
   if (method == method_get || method == method_head) {
-    internet_request->send(request.headers, {});
+    internet_request->send(request.headers, {}, request.stop);
   } else {
     if (request.body_bytes.empty()) {
       request.body_bytes = bytes_from_text(request.body_text);
     }
-    internet_request->send(request.headers, request.body_bytes);
+    internet_request->send(request.headers, request.body_bytes, request.stop);
   }
 
   Bytes body = read_body(*internet_request);
