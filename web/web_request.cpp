@@ -126,8 +126,9 @@ Bytes web_request(WebRequest& request) {
     return {};
   }
   // Certificate checks stay on; only following redirects across schemes is allowed here.
-  internet_request->set_security_flags(security_flags::ignore_redirect_to_https |
-                                       security_flags::ignore_redirect_to_http);
+  // These flags carry no certificate option, so the layer always takes them.
+  (void)internet_request->set_security_flags(security_flags::ignore_redirect_to_https |
+                                             security_flags::ignore_redirect_to_http);
 
   if (request.add_default_headers) {
     add_default_headers(request.headers, method, request.url);
@@ -136,13 +137,15 @@ Bytes web_request(WebRequest& request) {
     add_cookie_line(request.headers, *request.send_cookies);
   }
 
+  // A failed send is not checked: it leaves no body and no headers, which the reads below give
+  // as an empty answer.
   if (method == method_get) {
-    internet_request->send(request.headers, {});
+    (void)internet_request->send(request.headers, {});
   } else {
     if (request.body_bytes.empty()) {
       request.body_bytes = bytes_from_text(request.body_text);
     }
-    internet_request->send(request.headers, request.body_bytes);
+    (void)internet_request->send(request.headers, request.body_bytes);
   }
 
   Bytes body = read_body(*internet_request);

@@ -79,7 +79,8 @@ void Workflow::load_chart() {
   }
   const std::string data =
       text_between(page, song_data_start, song_data_end, 1, /*ignore_case=*/true);
-  json.parse(data);
+  // A page without a readable song list gives an empty list: count() of nothing is 0.
+  (void)json.parse(data);
 
   const int songs = json.count();
   for (int i = 1; i <= songs; ++i) {
@@ -106,7 +107,8 @@ void Workflow::load_hot_comments() {
     BusyWhileWaiting busy(controls_);
     answer = fetch_comments(settings_, thread_id);
   }
-  json.parse(answer);
+  // An answer that is not JSON gives no comments: count() of nothing is 0.
+  (void)json.parse(answer);
 
   // The old rows stay while the request runs and go only now.
   const auto list = ListView::CommentList;
