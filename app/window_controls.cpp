@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "app/avatar_box.h"
+#include "app/busy_wait.h"
 #include "app/gbk_qstring.h"
 #include "app/main_window.h"
 #include "app/report_model.h"
@@ -61,6 +62,12 @@ void WindowControls::set_text(TextControl control, const std::string& text) {
 
 void WindowControls::set_picture(const Bytes& bytes) {
   window_.avatar_box().set_picture(bytes);
+}
+
+void WindowControls::run_while_busy(const Wait& wait) {
+  set_busy(true);
+  BusyWait(window_).run(wait);
+  set_busy(false);
 }
 
 // The override cursor is a stack; this keeps at most one entry of ours on it.

@@ -31,7 +31,10 @@ class WindowControls final : public Controls {
   void set_text(TextControl control, const std::string& text) override;
   void set_picture(const Bytes& bytes) override;
 
-  void set_busy(bool busy) override;
+  // On a worker thread, with the window painting and taking no input meanwhile; see BusyWait.
+  void run_while_busy(const Wait& wait) override;
+  // Shows or takes away the busy cursor.
+  void set_busy(bool busy);
 
  private:
   ReportView& widget(ListView list) const;

@@ -4,7 +4,10 @@ include(GoogleTest)
 # add_unit_test(<name> [OWN_MAIN] SOURCES <files...> LIBRARIES <libs...>): one GoogleTest
 # program whose cases CTest lists one by one. OWN_MAIN is for programs that bring their own
 # main(), such as widget tests that need a QApplication. Widgets run on Qt's offscreen platform,
-# so no display is needed.
+# so no display is needed. Every case gets a time limit, so that a hang fails the case instead
+# of holding up the run.
+set(hotcomments_test_timeout 60)
+
 function(add_unit_test name)
   cmake_parse_arguments(UNIT "OWN_MAIN" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${UNIT_SOURCES})
@@ -14,5 +17,7 @@ function(add_unit_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOTCOMMENTS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES
+      TIMEOUT ${hotcomments_test_timeout}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOTCOMMENTS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -7,19 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/loopback/request_reader.h"
+
 namespace hc {
 
 // One request as it arrived at the demo service.
-struct RecordedRequest {
-  std::string method;
-  std::string target;                     // path and query, as sent
-  std::vector<std::string> header_lines;  // in the order they came, without line breaks
-  std::string body;
-
-  // The value of the first header line with that name (letter case ignored), blanks trimmed.
-  std::optional<std::string> header(std::string_view name) const;
-  std::string path() const;  // target without its query
-};
+using RecordedRequest = loopback::HttpRequest;
 
 // A fixed answer a test puts in place of the generated one.
 struct DemoAnswer {

@@ -1,5 +1,6 @@
 #include "web/download.h"
 
+#include <cstddef>
 #include <string>
 
 #include "web/internet/curl_easy.h"
@@ -10,10 +11,12 @@ namespace {
 
 constexpr const char* download_agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr long max_redirects = 30;
+// Far beyond any picture worth showing; a larger download counts as failed.
+constexpr std::size_t body_limit = 16 * 1024 * 1024;
 
 }  // namespace
 
-Bytes download_bytes(std::string_view url) {
+Bytes download_bytes(std::string_view url, std::stop_token stop) {
   if (url.empty()) {
     return {};
   }
@@ -38,8 +41,8 @@ Bytes download_bytes(std::string_view url) {
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
   ResponseCollector response;
-  response.attach(curl, true);
-  const CURLcode result = curl_easy_perform(curl);
+  response.attach(curl, true, body_limit, stop);
+  const CURLcode result = perform_transfer(curl, stop);
   response.finish();
   if (result != CURLE_OK || !response.has_response()) {
     return {};

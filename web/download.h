@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string_view>
 
 #include "text/bytes.h"
@@ -8,7 +9,8 @@ namespace hc {
 
 // A plain HTTP/1.0 GET of an http or https URL, redirects followed (to http or https only),
 // straight to the server without cookies. Returns the whole body whatever the status; empty
-// bytes for an empty or unusable URL, another scheme, or a transfer that failed.
-Bytes download_bytes(std::string_view url);
+// bytes for an empty or unusable URL, another scheme, a transfer that failed or was stopped, and
+// a body over 16 MiB.
+Bytes download_bytes(std::string_view url, std::stop_token stop = {});
 
 }  // namespace hc

@@ -140,12 +140,12 @@ Bytes web_request(WebRequest& request) {
   // A failed send is not checked: it leaves no body and no headers, which the reads below give
   // as an empty answer.
   if (method == method_get) {
-    (void)internet_request->send(request.headers, {});
+    (void)internet_request->send(request.headers, {}, request.stop);
   } else {
     if (request.body_bytes.empty()) {
       request.body_bytes = bytes_from_text(request.body_text);
     }
-    (void)internet_request->send(request.headers, request.body_bytes);
+    (void)internet_request->send(request.headers, request.body_bytes, request.stop);
   }
 
   Bytes body = read_body(*internet_request);

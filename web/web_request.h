@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "text/bytes.h"
@@ -28,10 +29,12 @@ struct WebRequest {
   bool auto_merge_cookies = true;
   bool add_default_headers = true;
   bool normalize_headers = true;
+  std::stop_token stop;  // once stopped, the transfer ends early and the call returns nothing
 };
 
 // Sends the request synchronously and returns the whole response body, whatever its status;
-// empty bytes when the request could not be made. Certificates are always verified.
+// empty bytes when the request could not be made or was stopped. Certificates are always
+// verified. Bodies over 64 MiB and transfers over 120 s count as failed; see InternetRequest.
 Bytes web_request(WebRequest& request);
 
 }  // namespace hc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <stop_token>
 #include <string>
 
 #include "text/bytes.h"
@@ -47,8 +49,13 @@ class Controls {
   // a picture leave the box without one.
   virtual void set_picture(const Bytes& bytes) = 0;
 
-  // A busy cursor while a handler waits for the network.
-  virtual void set_busy(bool busy) = 0;
+  // Runs a handler's wait for the network and returns when it has ended, with a busy cursor
+  // meanwhile. The window runs it on another thread and keeps painting while it takes no
+  // input; a front end without a window may run it inline. The wait must not touch the
+  // controls. Its token is stopped when the front end goes away (the window closes): the wait
+  // then ends as soon as it can, and what it got counts for nothing.
+  using Wait = std::function<void(std::stop_token)>;
+  virtual void run_while_busy(const Wait& wait) = 0;
 };
 
 }  // namespace hc

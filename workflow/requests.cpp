@@ -13,8 +13,10 @@ constexpr std::string_view accept_language = "zh-Hans-CN,zh-Hans;q=0.5";
 // Sends one request from fixed values. The request is local, so the cookie text and the
 // header block that web_request writes back are dropped: every call starts afresh.
 std::string send_for_text(std::string url, int method, std::string body,
-                          std::string_view cookie_text, const KeyValueList& headers) {
+                          std::string_view cookie_text, const KeyValueList& headers,
+                          std::stop_token stop) {
   WebRequest request;
+  request.stop = std::move(stop);
   request.url = std::move(url);
   request.method = method;
   request.body_text = std::move(body);
@@ -70,16 +72,17 @@ KeyValueList comment_request_headers(const ServiceSettings& settings, std::size_
   return headers;
 }
 
-std::string fetch_chart_page(const ServiceSettings& settings) {
+std::string fetch_chart_page(const ServiceSettings& settings, std::stop_token stop) {
   return send_for_text(chart_page_url(settings), 0, {}, service_values::chart_cookie_text,
-                       chart_request_headers(settings));
+                       chart_request_headers(settings), std::move(stop));
 }
 
-std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id) {
+std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
+                           std::stop_token stop) {
   std::string body = comment_request_body();
   const KeyValueList headers = comment_request_headers(settings, body.size());
   return send_for_text(comments_url(settings, thread_id), 1, std::move(body),
-                       service_values::comment_cookie_text, headers);
+                       service_values::comment_cookie_text, headers, std::move(stop));
 }
 
 }  // namespace hc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,11 @@ std::string comment_request_body();
 KeyValueList comment_request_headers(const ServiceSettings& settings, std::size_t body_length);
 
 // GET of the chart page; its body converted from UTF-8 to GBK text, empty when nothing came.
-std::string fetch_chart_page(const ServiceSettings& settings);
+// A stop ends the transfer early, with nothing.
+std::string fetch_chart_page(const ServiceSettings& settings, std::stop_token stop = {});
 
 // POST of the comment request for one thread; the answer as GBK text, empty when nothing came.
-std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id);
+std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
+                           std::stop_token stop = {});
 
 }  // namespace hc

@@ -1,5 +1,6 @@
 #include "workflow/workflow.h"
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,18 +15,6 @@
 
 namespace hc {
 namespace {
-
-// The busy cursor shows for as long as the handler waits on the network.
-class BusyWhileWaiting {
- public:
-  explicit BusyWhileWaiting(Controls& controls) : controls_(controls) { controls_.set_busy(true); }
-  ~BusyWhileWaiting() { controls_.set_busy(false); }
-  BusyWhileWaiting(const BusyWhileWaiting&) = delete;
-  BusyWhileWaiting& operator=(const BusyWhileWaiting&) = delete;
-
- private:
-  Controls& controls_;
-};
 
 // The path of element `index` of the array at `array` (empty for the root): "array[index]".
 std::string element_path(std::string_view array, int index) {
@@ -73,10 +62,8 @@ Workflow::Workflow(Controls& controls, ServiceSettings settings)
 void Workflow::load_chart() {
   ScriptJson json;
   std::string page;
-  {
-    BusyWhileWaiting busy(controls_);
-    page = fetch_chart_page(settings_);
-  }
+  controls_.run_while_busy(
+      [&](std::stop_token stop) { page = fetch_chart_page(settings_, std::move(stop)); });
   const std::string data =
       text_between(page, song_data_start, song_data_end, 1, /*ignore_case=*/true);
   // A page without a readable song list gives an empty list: count() of nothing is 0.
@@ -103,10 +90,9 @@ void Workflow::load_hot_comments() {
   const std::string thread_id =
       controls_.cell_text(ListView::SongList, song_row, index_of(SongColumn::comment_thread_id));
   std::string answer;
-  {
-    BusyWhileWaiting busy(controls_);
-    answer = fetch_comments(settings_, thread_id);
-  }
+  controls_.run_while_busy([&](std::stop_token stop) {
+    answer = fetch_comments(settings_, thread_id, std::move(stop));
+  });
   // An answer that is not JSON gives no comments: count() of nothing is 0.
   (void)json.parse(answer);
 
@@ -137,12 +123,12 @@ void Workflow::show_comment() {
   controls_.set_text(TextControl::NicknameLabel,
                      controls_.cell_text(comments, row, index_of(CommentColumn::nickname)));
 
+  // Read here: the wait runs away from the controls.
+  const std::string avatar_url =
+      controls_.cell_text(comments, row, index_of(CommentColumn::avatar_url));
   Bytes picture;
-  {
-    BusyWhileWaiting busy(controls_);
-    picture =
-        download_bytes(controls_.cell_text(comments, row, index_of(CommentColumn::avatar_url)));
-  }
+  controls_.run_while_busy(
+      [&](std::stop_token stop) { picture = download_bytes(avatar_url, std::move(stop)); });
   controls_.set_picture(picture);
 
   const int song_row = controls_.selected_row(ListView::SongList);

@@ -19,7 +19,7 @@
 #include "app/main_window.h"
 #include "app/report_view.h"
 #include "app/window_controls.h"
-#include "tests/hostile/raw_server.h"
+#include "tests/hostile/misbehaving_server.h"
 #include "tools/demo_data.h"
 #include "workflow/workflow.h"
 
@@ -74,7 +74,7 @@ struct Bench {
     QApplication::processEvents();
   }
 
-  hostile::RawServer server;
+  hostile::MisbehavingServer server;
   MainWindow window;
   WindowControls controls{window};
   std::optional<Workflow> workflow;  // once the server has its port

@@ -24,7 +24,7 @@
 #include "app/window_controls.h"
 #include "tests/hostile/hostile_bodies.h"
 #include "tests/hostile/live_heap.h"
-#include "tests/hostile/raw_server.h"
+#include "tests/hostile/misbehaving_server.h"
 #include "text/gbk.h"
 #include "tools/demo_data.h"
 #include "web/internet/internet_testing.h"
@@ -34,8 +34,8 @@ namespace hc {
 namespace {
 
 using namespace std::chrono_literals;
-using hostile::RawConnection;
-using hostile::ReceivedRequest;
+using hostile::Connection;
+using hostile::HttpRequest;
 using hostile::Reply;
 
 constexpr const char* chart_path = "/discover/toplist";
@@ -73,7 +73,7 @@ Reply answer(std::string_view content_type, std::string_view body,
 Reply reset_at(std::string_view content_type, std::string body, std::size_t cut) {
   std::string response = hostile::http_response(200, content_type, body);
   response.resize(response.size() - body.size() + cut);
-  return [response = std::move(response)](RawConnection& connection, const ReceivedRequest&) {
+  return [response = std::move(response)](Connection& connection, const HttpRequest&) {
     connection.send(response);
     connection.pause(50ms);
     connection.reset();
@@ -84,7 +84,7 @@ Reply reset_at(std::string_view content_type, std::string body, std::size_t cut)
 Reply trickle_then_close(std::string_view content_type, std::string body) {
   std::string response = hostile::http_response(200, content_type, body);
   const std::string head = response.substr(0, response.size() - body.size());
-  return [head, body = std::move(body)](RawConnection& connection, const ReceivedRequest&) {
+  return [head, body = std::move(body)](Connection& connection, const HttpRequest&) {
     connection.send(head);
     for (std::size_t i = 0; i < 3; ++i) {
       if (!connection.pause(1s) || !connection.send(body.substr(i, 1))) {
@@ -161,7 +161,7 @@ class HostileServerTest : public ::testing::Test {
     return gbk_to_utf8(controls.cell_text(list, row, column));
   }
 
-  hostile::RawServer server;  // started before the window, stopped after it
+  hostile::MisbehavingServer server;  // started before the window, stopped after it
   MainWindow window;
   WindowControls controls{window};
   std::optional<Workflow> workflow;
@@ -248,8 +248,8 @@ TEST_F(HostileServerTest, BrokenCommentAnswersEmptyTheList) {
     ASSERT_EQ(controls.row_count(ListView::CommentList), 5);
     click_row(window.song_list(), 0);
     EXPECT_EQ(controls.row_count(ListView::CommentList), 0);
-    for (const ReceivedRequest& request : server.requests()) {
-      EXPECT_FALSE(request.has_header("Accept-Encoding")) << request.head;
+    for (const HttpRequest& request : server.requests()) {
+      EXPECT_FALSE(request.header("Accept-Encoding")) << request.head;
     }
     expect_window_answers();
   }
@@ -260,13 +260,12 @@ TEST_F(HostileServerTest, BrokenCommentAnswersEmptyTheList) {
 TEST_F(HostileServerTest, StalledAnswerIsGivenUp) {
   internet_testing::set_receive_timeout(1s);
   std::atomic<bool> closed_by_client = false;
-  server.set_reply(comments_path,
-                   [&closed_by_client](RawConnection& connection, const ReceivedRequest&) {
-                     connection.send(
-                         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                         "Content-Length: 1000\r\n\r\n{");
-                     closed_by_client = !connection.pause(60s);
-                   });
+  server.set_reply(comments_path, [&closed_by_client](Connection& connection, const HttpRequest&) {
+    connection.send(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        "Content-Length: 1000\r\n\r\n{");
+    closed_by_client = !connection.pause(60s);
+  });
   click_row(window.song_list(), 0);
   EXPECT_EQ(controls.row_count(ListView::CommentList), 0);
   internet_testing::set_receive_timeout(30s);

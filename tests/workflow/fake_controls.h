@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ class FakeControls final : public Controls {
   }
   const Bytes& picture() const { return picture_; }
   int picture_calls() const { return picture_calls_; }
-  // Each set_busy call, in order.
+  // Busy on and off around each wait, in order.
   const std::vector<bool>& busy_calls() const { return busy_calls_; }
 
   int insert_row(ListView which) override {
@@ -72,7 +73,12 @@ class FakeControls final : public Controls {
     picture_ = bytes;
     ++picture_calls_;
   }
-  void set_busy(bool busy) override { busy_calls_.push_back(busy); }
+  // Inline, as a front end without a window runs it.
+  void run_while_busy(const Wait& wait) override {
+    busy_calls_.push_back(true);
+    wait(std::stop_token());
+    busy_calls_.push_back(false);
+  }
 
  private:
   static bool valid(const List& l, int row, int column) {

@@ -15,6 +15,9 @@ namespace {
 
 constexpr long connect_timeout_seconds = 60;
 std::atomic<long> receive_timeout_seconds{30};
+std::atomic<long> overall_timeout_seconds{120};
+// The longest wait for the network between two looks at the transfer's progress.
+constexpr int poll_limit_ms = 1000;
 
 std::mutex extra_ca_mutex;
 std::string extra_ca_file;
@@ -118,6 +121,48 @@ std::chrono::seconds receive_timeout() {
   return std::chrono::seconds(receive_timeout_seconds);
 }
 
+std::chrono::seconds overall_timeout() {
+  return std::chrono::seconds(overall_timeout_seconds);
+}
+
+CURLcode perform_transfer(CURL* handle, const std::stop_token& stop) {
+  if (stop.stop_requested()) {
+    return CURLE_ABORTED_BY_CALLBACK;
+  }
+  CurlMulti multi(curl_multi_init());
+  if (multi == nullptr) {
+    return CURLE_OUT_OF_MEMORY;
+  }
+  if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  {
+    // Wakes the poll below at once; ends before the multi handle goes.
+    const std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+    int running = 1;
+    while (!stop.stop_requested()) {
+      if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      if (running == 0) {
+        int queued = 0;
+        const CURLMsg* message = curl_multi_info_read(multi.get(), &queued);
+        result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
+                                                                    : CURLE_FAILED_INIT;
+        break;
+      }
+      if (curl_multi_poll(multi.get(), nullptr, 0, poll_limit_ms, nullptr) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+  }
+  curl_multi_remove_handle(multi.get(), handle);
+  return result;
+}
+
 void use_cookie_store(CURL* handle) {
   CURLSH* share = cookie_store().share();
   if (share == nullptr) {
@@ -136,6 +181,10 @@ void set_extra_ca_file(std::string path) {
 
 void set_receive_timeout(std::chrono::seconds timeout) {
   receive_timeout_seconds = static_cast<long>(timeout.count());
+}
+
+void set_overall_timeout(std::chrono::seconds timeout) {
+  overall_timeout_seconds = static_cast<long>(timeout.count());
 }
 
 void clear_cookie_store() {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace hc {
@@ -20,6 +21,11 @@ struct CurlListDeleter {
 };
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
+struct CurlMultiDeleter {
+  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
 // A fresh easy handle (libcurl initialised once per process), or null when out of memory.
 [[nodiscard]] CurlEasy make_curl_easy();
 
@@ -33,6 +39,13 @@ void apply_common_options(CURL* handle);
 
 // How long a connected transfer may go without receiving or sending anything (30 s).
 std::chrono::seconds receive_timeout();
+
+// How long one request may take in all, redirects included (120 s).
+std::chrono::seconds overall_timeout();
+
+// Runs the transfer to its end, as curl_easy_perform does. A stop requested from any thread
+// ends it at once with CURLE_ABORTED_BY_CALLBACK, even while it waits for the network.
+CURLcode perform_transfer(CURL* handle, const std::stop_token& stop);
 
 // Makes the transfer read and write the process-wide cookie store.
 void use_cookie_store(CURL* handle);

@@ -4,11 +4,14 @@
 #include <array>
 
 #include "text/case.h"
+#include "web/internet/redirect.h"
 
 namespace hc {
 namespace {
 
 constexpr long max_redirects = 30;
+// A whole body is kept in memory; one this large is no page or answer of any service.
+constexpr std::size_t body_limit = 64 * 1024 * 1024;
 
 bool is_control(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -90,9 +93,15 @@ struct HeaderLines {
   bool has_expect = false;
 };
 
+// Which lines of the block a request sent on after a redirect leaves out.
+struct LeftOut {
+  bool body_headers = false;
+  bool origin_headers = false;
+};
+
 // Splits the block into lines; a line that cannot be a header (no colon, no name, a stray
 // carriage return or zero byte) is left out so nothing can be smuggled into the request.
-HeaderLines header_lines(std::string_view block) {
+HeaderLines header_lines(std::string_view block, LeftOut left_out) {
   HeaderLines result;
   std::size_t start = 0;
   while (start <= block.size()) {
@@ -110,7 +119,8 @@ HeaderLines header_lines(std::string_view block) {
       continue;
     }
     const std::string_view name = trim_spaces(line.substr(0, colon));
-    if (name.empty()) {
+    if (name.empty() || (left_out.body_headers && is_body_header(name)) ||
+        (left_out.origin_headers && is_origin_header(name))) {
       continue;
     }
     result.has_user_agent = result.has_user_agent || equals_ignore_case(name, "User-Agent");
@@ -136,8 +146,9 @@ std::string safe_agent(std::string_view agent) {
 // The lines libcurl sends after the Host line: the session's agent unless the block names one,
 // the block's own lines, then blank lines that keep libcurl from adding lines of its own that
 // the caller did not write.
-std::optional<CurlList> request_lines(std::string_view header_block, std::string_view agent) {
-  const HeaderLines block = header_lines(header_block);
+std::optional<CurlList> request_lines(std::string_view header_block, std::string_view agent,
+                                      LeftOut left_out) {
+  const HeaderLines block = header_lines(header_block, left_out);
   const std::string sendable_agent = safe_agent(agent);
   std::vector<std::string> lines;
   if (!block.has_user_agent && !sendable_agent.empty()) {
@@ -272,6 +283,11 @@ std::string InternetRequest::allowed_redirect_schemes() const {
   return to_https ? "http,https" : "http";
 }
 
+bool InternetRequest::allows_redirect_to(std::string_view scheme) const {
+  const std::string allowed = "," + allowed_redirect_schemes() + ",";
+  return allowed.find("," + std::string(scheme) + ",") != std::string::npos;
+}
+
 void InternetRequest::set_destination() {
   CURL* handle = handle_.get();
   const std::string address = url();
@@ -280,8 +296,8 @@ void InternetRequest::set_destination() {
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   const std::string redirect_schemes = allowed_redirect_schemes();
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str());
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, follows_redirects() ? 1L : 0L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
+  // Redirects are followed by send(), which fits the headers to each request.
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION,
                    http_1_0_ ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
   if ((flags_ & request_flags::no_cookies) == 0) {
@@ -310,19 +326,57 @@ void InternetRequest::set_body(std::span<const std::uint8_t> body) {
   }
 }
 
-bool InternetRequest::send(std::string_view header_block, std::span<const std::uint8_t> body) {
-  CURL* handle = handle_.get();
-  apply_common_options(handle);
-  set_destination();
-  const std::optional<CurlList> lines = request_lines(header_block, connection_.session().agent());
+bool InternetRequest::set_header_lines(std::string_view header_block, bool to_other_origin) {
+  std::optional<CurlList> lines =
+      request_lines(header_block, connection_.session().agent(), {sent_as_get_, to_other_origin});
   if (!lines) {
     return false;
   }
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines->get());
+  header_lines_ = std::move(*lines);
+  curl_easy_setopt(handle_.get(), CURLOPT_HTTPHEADER, header_lines_.get());
+  return true;
+}
+
+// Sends the request on to where the last response sends it; false when it may not go there.
+bool InternetRequest::follow_redirect(std::string_view header_block, const std::string& origin) {
+  CURL* handle = handle_.get();
+  const std::optional<RedirectTarget> target = redirect_target(handle);
+  if (!target || !allows_redirect_to(target->scheme)) {
+    return false;
+  }
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  if (!sent_as_get_ && redirect_turns_into_get(method_, status)) {
+    sent_as_get_ = true;
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
+  if (!set_header_lines(header_block, target->origin != origin)) {
+    return false;
+  }
+  curl_easy_setopt(handle, CURLOPT_URL, target->url.c_str());
+  return true;
+}
+
+bool InternetRequest::send(std::string_view header_block, std::span<const std::uint8_t> body,
+                           const std::stop_token& stop) {
+  CURL* handle = handle_.get();
+  apply_common_options(handle);
+  set_destination();
+  sent_as_get_ = false;
+  if (!set_header_lines(header_block, false)) {
+    return false;
+  }
   set_body(body);
 
-  response_.attach(handle, follows_redirects());
-  curl_easy_perform(handle);
+  response_.attach(handle, follows_redirects(), body_limit, stop);
+  const std::string origin = origin_of(url());
+  for (long redirects = 0;; ++redirects) {
+    if (perform_transfer(handle, stop) != CURLE_OK || !response_.has_redirect() ||
+        redirects == max_redirects || !follow_redirect(header_block, origin)) {
+      break;
+    }
+  }
   response_.finish();
   read_offset_ = 0;
   return response_.has_response();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,7 +102,12 @@ class InternetRequest {
   // Sends the header block (lines separated by CRLF) and the body, and receives the response.
   // The block goes out line by line as written, after the Host line; a User-Agent line with
   // the session's agent goes first when the block has none. True when a response arrived.
-  [[nodiscard]] bool send(std::string_view header_block, std::span<const std::uint8_t> body);
+  // A redirect that turns the request into a GET (a POST after 301, 302 or 303) sends it on
+  // without body or body headers; one to another origin leaves out its Host, Cookie and
+  // Authorization lines. A body over 64 MiB, a stop and the time limits of the transfer (see
+  // curl_easy.h) make the request fail.
+  [[nodiscard]] bool send(std::string_view header_block, std::span<const std::uint8_t> body,
+                          const std::stop_token& stop = {});
 
   // Copies the next part of the body into the buffer; 0 at the end.
   [[nodiscard]] std::size_t read(std::span<std::uint8_t> buffer);
@@ -115,8 +121,11 @@ class InternetRequest {
                   std::string target, bool http_1_0, std::uint32_t flags);
   std::string url() const;
   std::string allowed_redirect_schemes() const;
+  bool allows_redirect_to(std::string_view scheme) const;
   void set_destination();
   void set_body(std::span<const std::uint8_t> body);
+  bool set_header_lines(std::string_view header_block, bool to_other_origin);
+  bool follow_redirect(std::string_view header_block, const std::string& origin);
   bool secure() const { return (flags_ & request_flags::secure) != 0; }
   bool follows_redirects() const { return (flags_ & request_flags::no_auto_redirect) == 0; }
 
@@ -127,6 +136,8 @@ class InternetRequest {
   bool http_1_0_;
   std::uint32_t flags_;
   std::uint32_t security_flags_ = 0;
+  CurlList header_lines_;
+  bool sent_as_get_ = false;  // a redirect has turned the request into a GET
   ResponseCollector response_;
   std::size_t read_offset_ = 0;
 };

@@ -13,6 +13,9 @@ void set_extra_ca_file(std::string path);
 // How long a transfer may receive nothing before it is given up (30 s unless changed).
 void set_receive_timeout(std::chrono::seconds timeout);
 
+// How long a request may take in all (120 s unless changed).
+void set_overall_timeout(std::chrono::seconds timeout);
+
 // Forgets every cookie of the process-wide store.
 void clear_cookie_store();
 

@@ -36,11 +36,15 @@ int status_code(std::string_view status_line) {
 
 }  // namespace
 
-void ResponseCollector::attach(CURL* handle, bool follows_redirects) {
+void ResponseCollector::attach(CURL* handle, bool follows_redirects, std::size_t body_limit,
+                               std::stop_token stop) {
   handle_ = handle;
   follows_redirects_ = follows_redirects;
+  body_limit_ = body_limit;
+  stop_ = std::move(stop);
   idle_limit_ = receive_timeout();
   last_activity_ = Clock::now();
+  deadline_ = last_activity_ + overall_timeout();
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &ResponseCollector::on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
@@ -53,6 +57,9 @@ void ResponseCollector::attach(CURL* handle, bool follows_redirects) {
 }
 
 void ResponseCollector::finish() {
+  if (body_too_long_ || stop_.stop_requested()) {
+    final_headers_complete_ = false;
+  }
   if (!final_headers_complete_) {
     header_block_.clear();
     body_.clear();
@@ -79,6 +86,10 @@ std::size_t ResponseCollector::on_body(char* data, std::size_t size, std::size_t
                                        void* self) {
   auto* collector = static_cast<ResponseCollector*>(self);
   collector->last_activity_ = Clock::now();
+  if (size * count > collector->body_limit_ - collector->body_.size()) {
+    collector->body_too_long_ = true;
+    return 0;  // fewer bytes than given: libcurl ends the transfer
+  }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
   collector->body_.insert(collector->body_.end(), bytes, bytes + size * count);
   return size * count;
@@ -88,6 +99,9 @@ int ResponseCollector::on_progress(void* self, curl_off_t, curl_off_t received, 
                                    curl_off_t sent) {
   auto* collector = static_cast<ResponseCollector*>(self);
   const auto now = Clock::now();
+  if (collector->stop_.stop_requested() || now >= collector->deadline_) {
+    return 1;
+  }
   curl_off_t connected_at = 0;
   curl_easy_getinfo(collector->handle_, CURLINFO_CONNECT_TIME_T, &connected_at);
   // Connecting has a time-out of its own; the silence is counted from the connection on.
@@ -128,6 +142,7 @@ void ResponseCollector::start_response() {
   awaiting_status_line_ = false;
   has_location_ = false;
   final_headers_complete_ = false;
+  redirect_to_follow_ = false;
   header_block_too_long_ = false;
   header_block_.clear();
   body_.clear();
@@ -138,8 +153,8 @@ void ResponseCollector::end_of_headers() {
   awaiting_status_line_ = true;
   const int code = status_code(header_block_);
   const bool interim = code < 200;
-  const bool redirect_to_follow = follows_redirects_ && has_location_ && code >= 300 && code < 400;
-  final_headers_complete_ = !interim && !redirect_to_follow;
+  redirect_to_follow_ = follows_redirects_ && has_location_ && code >= 300 && code < 400;
+  final_headers_complete_ = !interim && !redirect_to_follow_;
 }
 
 }  // namespace hc

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "text/bytes.h"
@@ -14,19 +15,24 @@ namespace hc {
 // Gathers one transfer's final response in memory: its raw header block (status line first,
 // every line ending in CRLF, then the empty line) and its body. Interim responses and the
 // responses of followed redirects are dropped as the next one begins. It also ends a connected
-// transfer on which nothing has moved for receive_timeout().
+// transfer on which nothing has moved for receive_timeout(), one that has run for
+// overall_timeout() since attach(), and one whose token is stopped.
 class ResponseCollector {
  public:
-  // Installs the callbacks; follows_redirects tells whether libcurl will follow a 3xx. The
-  // collector must stay where it is until the transfer ends.
-  void attach(CURL* handle, bool follows_redirects);
+  // Installs the callbacks; follows_redirects tells whether a 3xx with a Location is followed.
+  // A body over body_limit bytes ends the transfer as failed. The collector must stay where it
+  // is until the transfer ends; it may span the transfers of the redirects followed.
+  void attach(CURL* handle, bool follows_redirects, std::size_t body_limit, std::stop_token stop);
 
-  // Settles the outcome once curl_easy_perform has returned. A transfer that failed before a final
+  // Settles the outcome once the transfer has ended. A transfer that failed before a final
   // response had all its headers counts as not sent at all: no headers, no body. One that failed
-  // later keeps the body as far as it came.
+  // later keeps the body as far as it came, unless it was stopped or its body was over the
+  // limit: those count as not sent.
   void finish();
 
   bool has_response() const { return final_headers_complete_; }
+  // Whether the last response that came whole is a redirect to follow.
+  bool has_redirect() const { return redirect_to_follow_; }
   const Bytes& body() const { return body_; }
   // The header block when it fits, with a terminating zero, into buffer_size bytes.
   [[nodiscard]] std::optional<std::string> header_block(std::size_t buffer_size) const;
@@ -45,11 +51,16 @@ class ResponseCollector {
   bool follows_redirects_ = false;
   std::chrono::seconds idle_limit_{};
   Clock::time_point last_activity_{};
+  Clock::time_point deadline_{};
+  std::size_t body_limit_ = 0;
+  bool body_too_long_ = false;
+  std::stop_token stop_;
   curl_off_t received_ = 0;
   curl_off_t sent_ = 0;
   bool awaiting_status_line_ = true;
   bool has_location_ = false;
   bool final_headers_complete_ = false;
+  bool redirect_to_follow_ = false;
   bool header_block_too_long_ = false;
   std::string header_block_;
   Bytes body_;

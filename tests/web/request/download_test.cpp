@@ -11,9 +11,9 @@
 namespace hc {
 namespace {
 
+using test::CannedAnswerServer;
+using test::CannedReply;
 using test::HttpServer;
-using test::RawReply;
-using test::RawServer;
 using test::TestCertificates;
 
 std::string text_of(const Bytes& bytes) {
@@ -21,7 +21,7 @@ std::string text_of(const Bytes& bytes) {
 }
 
 TEST(DownloadBytes, PlainHttp10GetWithItsOwnAgent) {
-  RawServer server(
+  CannedAnswerServer server(
       "HTTP/1.0 404 Not Found\r\nSet-Cookie: d=1\r\nContent-Length: 9\r\n\r\nnot found");
   EXPECT_EQ(text_of(download_bytes(server.url("/a/b.png?s=1"))), "not found");
   EXPECT_EQ(server.request(),
@@ -31,7 +31,7 @@ TEST(DownloadBytes, PlainHttp10GetWithItsOwnAgent) {
 }
 
 TEST(DownloadBytes, NoCookiesOfOursGoOutOrAreKept) {
-  RawServer server("HTTP/1.1 200 OK\r\nSet-Cookie: d=1\r\nContent-Length: 1\r\n\r\nx");
+  CannedAnswerServer server("HTTP/1.1 200 OK\r\nSet-Cookie: d=1\r\nContent-Length: 1\r\n\r\nx");
   // A cookie in the process store for this host, put there by a request without cookie text.
   WebRequest seeding;
   seeding.url = server.url("/seed");
@@ -67,16 +67,16 @@ TEST(DownloadBytes, FollowsRedirectsBetweenHttpAndHttps) {
 }
 
 TEST(DownloadBytes, EmptyBytesForWhatCannotBeFetched) {
-  RawServer other_scheme("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
+  CannedAnswerServer other_scheme("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
   auto stranger =
       test::make_tls_server(TestCertificates::stranger(), TestCertificates::stranger_key());
   stranger->Get("/", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("x", "text/plain");
   });
   HttpServer untrusted(std::move(stranger));
-  RawServer resetting(
-      {RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(1000, 'p'),
-                RawReply::Then::reset}});
+  CannedAnswerServer resetting(
+      {CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(1000, 'p'),
+                   CannedReply::Then::reset}});
   const std::string other_port = std::to_string(other_scheme.port());
   for (const std::string& url :
        {std::string(), std::string("not a url"), std::string("http://"),

@@ -10,9 +10,9 @@
 namespace hc {
 namespace {
 
+using test::CannedAnswerServer;
 using test::ClosedPort;
 using test::HttpServer;
-using test::RawServer;
 using test::TestCertificates;
 
 const std::string ok_reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
@@ -55,7 +55,7 @@ TEST(InternetSession, ProxyListChoosesAProxyPerScheme) {
 }
 
 TEST(InternetSession, RequestsGoThroughTheProxyOnlyForItsScheme) {
-  RawServer proxy(ok_reply);
+  CannedAnswerServer proxy(ok_reply);
   ClosedPort target;
   const std::string list = "http=127.0.0.1:" + std::to_string(proxy.port());
   auto secure = open_request("a", ProxyAccess::proxy, list, "127.0.0.1", target.port(), "/s",
@@ -103,7 +103,7 @@ TEST(InternetRequest, MethodPathAndVersionAreChecked) {
 }
 
 TEST(InternetRequest, PathGoesOutWithSpacesAndHighBytesEncoded) {
-  RawServer server(ok_reply);
+  CannedAnswerServer server(ok_reply);
   auto request = open_request("a", ProxyAccess::direct, "", "127.0.0.1", server.port(),
                               "/a b/\xC4\xE3?x=%41 1#frag", 0);
   ASSERT_TRUE(request);
@@ -113,7 +113,7 @@ TEST(InternetRequest, PathGoesOutWithSpacesAndHighBytesEncoded) {
 }
 
 TEST(InternetRequest, AgentCannotBreakTheRequestLines) {
-  RawServer server(ok_reply);
+  CannedAnswerServer server(ok_reply);
   auto request =
       open_request("A/1\r\nEvil: 1", ProxyAccess::direct, "", "127.0.0.1", server.port(), "/", 0);
   ASSERT_TRUE(request);
@@ -127,7 +127,7 @@ TEST(InternetRequest, BodyIsReadInChunksToTheEnd) {
   for (int i = 0; i < 3000; ++i) {
     body += static_cast<char>('a' + i % 26);
   }
-  RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body);
+  CannedAnswerServer server("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body);
   auto request = open_request("a", ProxyAccess::direct, "", "127.0.0.1", server.port(), "/", 0);
   ASSERT_TRUE(request);
   ASSERT_TRUE(request->send("", {}));

@@ -5,61 +5,52 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "tools/loopback/loopback_server.h"
+#include "tools/loopback/socket.h"
+
 namespace hc::test {
 
-// What a raw server does with one connection after it has read the request.
-struct RawReply {
+// One canned answer: the bytes written as they are, then what happens to the connection.
+struct CannedReply {
   enum class Then { close, reset, stall };
-  std::string bytes;  // written as they are
+  std::string bytes;
   Then then = Then::close;
 };
 
-// A server on 127.0.0.1 that records every request's exact bytes (head, and a body as long as
-// its Content-Length) and answers each connection with the next reply; the last one repeats.
-class RawServer {
+// A server on 127.0.0.1 that replays canned answers: each connection gets the next one (the
+// last repeats). It records every request's exact bytes (head, and the body its
+// Content-Length or chunks say).
+class CannedAnswerServer {
  public:
-  explicit RawServer(std::vector<RawReply> replies);
-  explicit RawServer(std::string reply) : RawServer(std::vector<RawReply>{{std::move(reply)}}) {}
-  ~RawServer();
-  RawServer(const RawServer&) = delete;
-  RawServer& operator=(const RawServer&) = delete;
+  explicit CannedAnswerServer(std::vector<CannedReply> replies);
+  explicit CannedAnswerServer(std::string reply)
+      : CannedAnswerServer(std::vector<CannedReply>{{std::move(reply)}}) {}
 
-  int port() const { return port_; }
-  std::string url(std::string_view path) const;
+  int port() const { return server_.port(); }
+  std::string url(std::string_view path) const { return server_.root_url() + std::string(path); }
   std::vector<std::string> requests() const;
   // The first request, or empty when none came.
   std::string request() const;
 
  private:
-  void serve();
-  void handle(int client, const RawReply& reply);
-
-  std::vector<RawReply> replies_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  mutable std::mutex mutex_;
-  std::vector<std::string> requests_;
-  std::thread thread_;
+  std::vector<CannedReply> replies_;
+  std::atomic<std::size_t> served_{0};
+  loopback::LoopbackServer server_;  // last, so that it stops before the replies go
 };
 
 // A port on 127.0.0.1 that refuses connections while this object lives.
 class ClosedPort {
  public:
   ClosedPort();
-  ~ClosedPort();
-  ClosedPort(const ClosedPort&) = delete;
-  ClosedPort& operator=(const ClosedPort&) = delete;
   int port() const { return port_; }
 
  private:
-  int socket_ = -1;
+  loopback::Socket socket_;
   int port_ = 0;
 };
 

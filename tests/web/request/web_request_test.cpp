@@ -17,10 +17,10 @@ namespace hc {
 namespace {
 
 using namespace std::string_literals;
+using test::CannedAnswerServer;
+using test::CannedReply;
 using test::ClosedPort;
 using test::HttpServer;
-using test::RawReply;
-using test::RawServer;
 using test::TestCertificates;
 
 const std::string ok_reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
@@ -59,7 +59,7 @@ class BlockAsSent : public ::testing::TestWithParam<SentCase> {};
 
 TEST_P(BlockAsSent, IsWrittenBackAndSentLineByLine) {
   const SentCase& c = GetParam();
-  RawServer server(ok_reply);
+  CannedAnswerServer server(ok_reply);
   WebRequest request;
   request.url = server.url("/p?q=1");
   request.method = c.method;
@@ -140,7 +140,7 @@ TEST(WebRequestMethod, TableNamesAndOutOfRangeNumbersMeanGet) {
       {0, "GET"},    {1, "POST"},  {2, "HEAD"},    {3, "PUT"}, {4, "OPTIONS"},
       {5, "DELETE"}, {6, "TRACE"}, {7, "CONNECT"}, {9, "GET"}, {-1, "GET"}};
   for (const auto& [method, name] : cases) {
-    RawServer server(ok_reply);
+    CannedAnswerServer server(ok_reply);
     WebRequest request;
     request.url = server.url("/m");
     request.method = method;
@@ -155,7 +155,7 @@ TEST(WebRequestMethod, TableNamesAndOutOfRangeNumbersMeanGet) {
 }
 
 TEST(WebRequestBody, PostTakesBodyTextAndWritesItBack) {
-  RawServer server(ok_reply);
+  CannedAnswerServer server(ok_reply);
   WebRequest request;
   request.url = server.url("/post");
   request.method = 1;
@@ -166,7 +166,7 @@ TEST(WebRequestBody, PostTakesBodyTextAndWritesItBack) {
 }
 
 TEST(WebRequestBody, LargeBodyGoesOutAtOnceWithoutExpect) {
-  RawServer server(ok_reply);
+  CannedAnswerServer server(ok_reply);
   WebRequest request;
   request.url = server.url("/post");
   request.method = 1;
@@ -177,7 +177,7 @@ TEST(WebRequestBody, LargeBodyGoesOutAtOnceWithoutExpect) {
 }
 
 TEST(WebRequestBody, GivenBytesWinOverTextAndGoOutExactly) {
-  RawServer server(ok_reply);
+  CannedAnswerServer server(ok_reply);
   WebRequest request;
   request.url = server.url("/put");
   request.method = 3;
@@ -189,7 +189,7 @@ TEST(WebRequestBody, GivenBytesWinOverTextAndGoOutExactly) {
 }
 
 TEST(WebRequestBody, GetSendsNoBodyAndLeavesBodyBytesAlone) {
-  RawServer server(ok_reply);
+  CannedAnswerServer server(ok_reply);
   WebRequest request;
   request.url = server.url("/get");
   request.body_text = "abc";
@@ -206,7 +206,7 @@ const std::string cookie_reply_head =
     "Set-Cookie:c=3\r\nSet-Cookie: d=4\r\nContent-Length: 4\r\n\r\n";
 
 TEST(WebRequestResponse, BodyHeadersAndCookiesWithoutMerging) {
-  RawServer server(cookie_reply);
+  CannedAnswerServer server(cookie_reply);
   WebRequest request;
   request.url = server.url("/");
   EXPECT_EQ(text_of(web_request(request)), "nope");
@@ -225,7 +225,7 @@ TEST(WebRequestResponse, ReceivedCookiesMergeIntoTheSentText) {
   for (const Case& c :
        {Case{"d=0; e=5", true, "a=1; d=4; e=5", "a=1; d=4; e=5"},
         Case{"", true, "a=1; d=4", "a=1; d=4"}, Case{"d=0; e=5", false, "a=1; d=4", "d=0; e=5"}}) {
-    RawServer server(cookie_reply);
+    CannedAnswerServer server(cookie_reply);
     WebRequest request;
     request.url = server.url("/");
     request.send_cookies = c.sent;
@@ -237,7 +237,7 @@ TEST(WebRequestResponse, ReceivedCookiesMergeIntoTheSentText) {
 }
 
 TEST(WebRequestResponse, LineEndsOfTheHeaderBlockBecomeCrlf) {
-  RawServer server("HTTP/1.0 200 OK\nSet-Cookie: n=1\nContent-Length: 1\n\nx");
+  CannedAnswerServer server("HTTP/1.0 200 OK\nSet-Cookie: n=1\nContent-Length: 1\n\nx");
   WebRequest request;
   request.url = server.url("/");
   EXPECT_EQ(text_of(web_request(request)), "x");
@@ -247,13 +247,14 @@ TEST(WebRequestResponse, LineEndsOfTheHeaderBlockBecomeCrlf) {
 }
 
 TEST(WebRequestResponse, BodyIsNeitherContentDecodedNorLeftChunked) {
-  RawServer gzip("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 5\r\n\r\nnotgz");
+  CannedAnswerServer gzip(
+      "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 5\r\n\r\nnotgz");
   WebRequest first;
   first.url = gzip.url("/");
   EXPECT_EQ(text_of(web_request(first)), "notgz");
   EXPECT_FALSE(contains(gzip.request(), "Accept-Encoding", true));
 
-  RawServer chunked(
+  CannedAnswerServer chunked(
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
       "3\r\nabc\r\n4\r\ndefg\r\n0\r\nX-Trailer: t\r\n\r\n");
   WebRequest second;
@@ -267,7 +268,7 @@ TEST(WebRequestResponse, HeaderBlockOverTheBufferGivesSpacesAndNoCookies) {
   for (const std::size_t block_size : {4999u, 5000u, 20000u}) {
     const std::string head = "HTTP/1.1 200 OK\r\nSet-Cookie: k=1\r\nContent-Length: 4\r\nX-Pad: ";
     const std::string block = head + std::string(block_size - head.size() - 4, 'p') + "\r\n\r\n";
-    RawServer server(block + "body");
+    CannedAnswerServer server(block + "body");
     WebRequest request;
     request.url = server.url("/");
     EXPECT_EQ(text_of(web_request(request)), "body") << block_size;
@@ -434,7 +435,7 @@ TEST_F(SecureTest, UntrustedServerGetsNoRequest) {
 }
 
 TEST(WebRequestProxy, PlainRequestGoesThroughTheProxy) {
-  RawServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy");
+  CannedAnswerServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy");
   ClosedPort target;
   WebRequest request;
   request.url = "http://127.0.0.1:" + std::to_string(target.port()) + "/p";
@@ -445,7 +446,7 @@ TEST(WebRequestProxy, PlainRequestGoesThroughTheProxy) {
 }
 
 TEST(WebRequestProxy, SecureRequestTunnelsThroughTheProxy) {
-  RawServer proxy("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+  CannedAnswerServer proxy("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
   ClosedPort target;
   const std::string target_address = "127.0.0.1:" + std::to_string(target.port());
   WebRequest request;
@@ -518,7 +519,7 @@ TEST(WebRequestHostile, ReplyWithoutACompleteHeadIsNoResponse) {
   for (const std::string& reply : {std::string(), std::string("hello world\r\n\r\n"),
                                    std::string("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"),
                                    std::string("HTTP/1.1 100 Continue\r\n\r\n")}) {
-    RawServer server(reply);
+    CannedAnswerServer server(reply);
     WebRequest request;
     request.url = server.url("/");
     EXPECT_TRUE(web_request(request).empty()) << reply;
@@ -528,9 +529,9 @@ TEST(WebRequestHostile, ReplyWithoutACompleteHeadIsNoResponse) {
 
 TEST(WebRequestHostile, ResetMidBodyKeepsTheBodySoFar) {
   const std::string part(3000, 'b');
-  RawServer server(
-      {RawReply{"HTTP/1.1 200 OK\r\nSet-Cookie: k=1\r\nContent-Length: 100000\r\n\r\n" + part,
-                RawReply::Then::reset}});
+  CannedAnswerServer server(
+      {CannedReply{"HTTP/1.1 200 OK\r\nSet-Cookie: k=1\r\nContent-Length: 100000\r\n\r\n" + part,
+                   CannedReply::Then::reset}});
   WebRequest request;
   request.url = server.url("/");
   EXPECT_EQ(text_of(web_request(request)), part);
@@ -541,9 +542,9 @@ TEST(WebRequestHostile, ResetMidBodyKeepsTheBodySoFar) {
 TEST(WebRequestHostile, SilentServerIsGivenUpAfterTheReceiveTimeout) {
   internet_testing::set_receive_timeout(std::chrono::seconds(2));
   const std::string part(100, 'b');
-  RawServer mid_body(
-      {RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + part, RawReply::Then::stall}});
-  RawServer no_answer({RawReply{"", RawReply::Then::stall}});
+  CannedAnswerServer mid_body({CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + part,
+                                           CannedReply::Then::stall}});
+  CannedAnswerServer no_answer({CannedReply{"", CannedReply::Then::stall}});
 
   const auto started = std::chrono::steady_clock::now();
   WebRequest first;

@@ -1,0 +1,77 @@
+#include "app/busy_wait.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <thread>
+
+namespace hc {
+namespace {
+
+thread_local int waits_running = 0;
+
+bool is_user_input(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+BusyWait::BusyWait(QWidget& window) : window_(window) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+BusyWait::~BusyWait() {
+  QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool BusyWait::running() {
+  return waits_running > 0;
+}
+
+void BusyWait::run(const Controls::Wait& wait) {
+  ++waits_running;
+  {
+    // Joined before the loop it wakes goes away. The quit is queued, so it also counts when
+    // the worker ends before the loop has started.
+    std::jthread worker([this, &wait, token = stop_.get_token()] {
+      wait(token);
+      QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Returns early when the window closes or the application quits; the worker is stopped
+    // then, and ends at once.
+    loop_.exec();
+    stop_.request_stop();
+  }
+  --waits_running;
+}
+
+bool BusyWait::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::Close) {
+    stop_.request_stop();
+    loop_.quit();
+    return false;
+  }
+  return is_user_input(event->type());
+}
+
+}  // namespace hc

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+
+#include <stop_token>
+
+#include "workflow/controls.h"
+
+class QWidget;
+
+namespace hc {
+
+// A handler's wait for the network, run on a worker thread while the window's thread goes on
+// with its events in a local loop: the window repaints, answers the accessibility bus and can
+// be closed, but mouse and key input is dropped, so no click starts a second handler. Closing
+// the window stops the wait's token and returns at once the worker has ended.
+class BusyWait final : public QObject {
+ public:
+  explicit BusyWait(QWidget& window);
+  ~BusyWait() override;
+  BusyWait(const BusyWait&) = delete;
+  BusyWait& operator=(const BusyWait&) = delete;
+
+  void run(const Controls::Wait& wait);
+
+  // Whether a wait runs on this thread now; clicks that reach a handler some other way
+  // (an accessibility action) are ignored meanwhile.
+  static bool running();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget& window_;
+  QEventLoop loop_;
+  std::stop_source stop_;
+};
+
+}  // namespace hc
