@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "app/application_identity.h"
 #include "app/comment_icons.h"
 #include "app/focus_selection.h"
 #include "app/list_columns.h"
@@ -40,6 +41,7 @@ MainWindow::MainWindow(QWidget* parent)
       ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
   setFixedSize(client_size);
+  apply_application_identity(*this);
 
   QPalette window_colours = palette();
   window_colours.setColor(QPalette::Window, window_colours.color(QPalette::Button));

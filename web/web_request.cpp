@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, 8> MethodNames = {"GET",     "POST",   "H
                                                          "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 constexpr int method_get = 0;
 constexpr int method_post = 1;
+constexpr int method_head = 2;
 
 constexpr std::size_t read_chunk_size = 1024;
 constexpr std::size_t response_header_buffer_size = 5000;
@@ -137,9 +138,11 @@ Bytes web_request(WebRequest& request) {
     add_cookie_line(request.headers, *request.send_cookies);
   }
 
+  // A HEAD request goes out without a body (the internet layer cannot send one), so like a GET
+  // it takes nothing from body_text: the caller's body_bytes only ever holds bytes that were sent.
   // A failed send is not checked: it leaves no body and no headers, which the reads below give
   // as an empty answer.
-  if (method == method_get) {
+  if (method == method_get || method == method_head) {
     (void)internet_request->send(request.headers, {}, request.stop);
   } else {
     if (request.body_bytes.empty()) {

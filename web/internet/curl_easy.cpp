@@ -117,6 +117,13 @@ void apply_common_options(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
 }
 
+void set_redirects(CURL* handle, bool follow, const std::string& redirect_schemes) {
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str());
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
+}
+
 std::chrono::seconds receive_timeout() {
   return std::chrono::seconds(receive_timeout_seconds);
 }

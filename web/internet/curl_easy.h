@@ -37,6 +37,14 @@ using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 // signals.
 void apply_common_options(CURL* handle);
 
+// How many redirects one request follows at most.
+inline constexpr long max_redirects = 30;
+
+// Where a transfer may go: its own URL over http or https only, and, when libcurl follows
+// redirects, at most max_redirects of them to the schemes listed (comma-separated, such as
+// "http,https").
+void set_redirects(CURL* handle, bool follow, const std::string& redirect_schemes);
+
 // How long a connected transfer may go without receiving or sending anything (30 s).
 std::chrono::seconds receive_timeout();
 

@@ -87,8 +87,9 @@ class InternetConnection {
 
 class InternetRequest {
  public:
-  // Fails for a method that is not a token, a path that does not begin with "/" or holds
-  // control characters, a version other than "HTTP/1.0" or "HTTP/1.1" (empty: 1.1).
+  // Fails for a method that is not a token, a path that does not begin with "/", a version
+  // other than "HTTP/1.0" or "HTTP/1.1" (empty: 1.1). The path goes out as given, dot segments
+  // included, with spaces, control bytes, bytes beyond ASCII and "#" percent-encoded.
   [[nodiscard]] static std::optional<InternetRequest> open(const InternetConnection& connection,
                                                            std::string_view method,
                                                            std::string_view path,
@@ -101,7 +102,9 @@ class InternetRequest {
 
   // Sends the header block (lines separated by CRLF) and the body, and receives the response.
   // The block goes out line by line as written, after the Host line; a User-Agent line with
-  // the session's agent goes first when the block has none. True when a response arrived.
+  // the session's agent goes first when the block has none. The block's first Content-Length
+  // line carries the length of the body sent. HEAD sends no body, GET one only when it has
+  // bytes. True when a response arrived.
   // A redirect that turns the request into a GET (a POST after 301, 302 or 303) sends it on
   // without body or body headers; one to another origin leaves out its Host, Cookie and
   // Authorization lines. A body over 64 MiB, a stop and the time limits of the transfer (see
@@ -137,7 +140,8 @@ class InternetRequest {
   std::uint32_t flags_;
   std::uint32_t security_flags_ = 0;
   CurlList header_lines_;
-  bool sent_as_get_ = false;  // a redirect has turned the request into a GET
+  bool sent_as_get_ = false;              // a redirect has turned the request into a GET
+  std::optional<std::size_t> body_size_;  // the length of the body sent, if one is
   ResponseCollector response_;
   std::size_t read_offset_ = 0;
 };
