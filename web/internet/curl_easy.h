@@ -27,10 +27,10 @@ struct CurlMultiDeleter {
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
 // A fresh easy handle (libcurl initialised once per process), or null when out of memory.
-CurlEasy make_curl_easy();
+[[nodiscard]] CurlEasy make_curl_easy();
 
 // Appends a copy of the line; false when out of memory.
-bool append_line(CurlList& list, const std::string& line);
+[[nodiscard]] bool append_line(CurlList& list, const std::string& line);
 
 // What every transfer gets: give up connecting after 60 s, verify certificate chains and host
 // names against the system's trust store, ignore proxy settings of the environment, never raise
