@@ -46,7 +46,7 @@ inline constexpr long max_redirects = 30;
 void set_redirects(CURL* handle, bool follow, const std::string& redirect_schemes);
 
 // How long a connected transfer may go without receiving or sending anything (30 s).
-std::chrono::seconds receive_timeout();
+std::chrono::milliseconds receive_timeout();
 
 // How long one request may take in all, redirects included (120 s).
 std::chrono::seconds overall_timeout();

@@ -49,7 +49,7 @@ class ResponseCollector {
 
   CURL* handle_ = nullptr;
   bool follows_redirects_ = false;
-  std::chrono::seconds idle_limit_{};
+  std::chrono::milliseconds idle_limit_{};
   Clock::time_point last_activity_{};
   Clock::time_point deadline_{};
   std::size_t body_limit_ = 0;
