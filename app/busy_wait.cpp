@@ -67,6 +67,11 @@ void BusyWait::run(const Controls::Wait& wait) {
 }
 
 bool BusyWait::eventFilter(QObject* watched, QEvent* event) {
+  // The worker's quit is no input. It was made on the worker's thread and reaches this one
+  // through the toolkit's queue, so it is left unread here.
+  if (watched == &loop_) {
+    return false;
+  }
   if (watched == &window_ && event->type() == QEvent::Close) {
     stop_.request_stop();
     loop_.quit();

@@ -41,6 +41,12 @@ constexpr const char* comments_path = "/weapi/v1/resource/comments/";
 constexpr const char* avatar_path = "/avatar/normal.png";
 constexpr std::size_t mib = 1024 * 1024;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+
 std::vector<demo::Song> three_songs() {
   return {demo::chart_songs().begin(), demo::chart_songs().begin() + 3};
 }
@@ -248,7 +254,10 @@ TEST_F(WaitingWindowTest, ClosingTheWindowEndsTheProgram) {
     closed_at = Clock::now();
     window.close();
   });
-  QTimer::singleShot(10s, [] { QCoreApplication::exit(1); });  // fails rather than hangs
+  QTimer watchdog;  // fails rather than hangs; goes with the test
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(10s);
   const int code = QApplication::exec();
   const auto after_close = Clock::now() - closed_at;
   EXPECT_EQ(code, 0);
@@ -298,8 +307,11 @@ TEST_F(WaitingWindowTest, EndlessAnswersStopAtTheirCaps) {
     // The client stops reading at the cap; what is still on its way fills the socket buffers.
     EXPECT_GE(sent, c.cap - mib);
     EXPECT_LE(sent, c.cap + 16 * mib);
-    // The body grows by doubling: at most the old and the new buffer at once.
-    EXPECT_LE(resident_peak - resident_before, 3 * c.cap) << resident_peak;
+    // The body grows by doubling: at most the old and the new buffer at once. (A sanitizer's
+    // shadow memory makes the resident size say nothing about the program's own.)
+    if (!under_sanitizer) {
+      EXPECT_LE(resident_peak - resident_before, 3 * c.cap) << resident_peak;
+    }
   }
 }
 
