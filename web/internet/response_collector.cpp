@@ -11,6 +11,14 @@ namespace {
 // Far beyond any block a caller can take; stops a hostile server from filling memory.
 constexpr std::size_t header_block_limit = 64 * 1024;
 
+// Whether a Location line names somewhere to go: libcurl follows only one whose value, up to a
+// zero byte and without surrounding white space, is not empty.
+bool names_a_location(std::string_view line) {
+  std::string_view value = line.substr(std::string_view("Location:").size());
+  value = value.substr(0, value.find('\0'));
+  return value.find_first_not_of(" \t\v\f") != std::string_view::npos;
+}
+
 std::string_view without_line_end(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
     line.remove_suffix(1);
@@ -99,7 +107,11 @@ int ResponseCollector::on_progress(void* self, curl_off_t, curl_off_t received, 
                                    curl_off_t sent) {
   auto* collector = static_cast<ResponseCollector*>(self);
   const auto now = Clock::now();
-  if (collector->stop_.stop_requested() || now >= collector->deadline_) {
+  if (collector->stop_.stop_requested()) {
+    return 1;
+  }
+  if (now >= collector->deadline_) {
+    collector->timed_out_ = true;
     return 1;
   }
   curl_off_t connected_at = 0;
@@ -111,7 +123,11 @@ int ResponseCollector::on_progress(void* self, curl_off_t, curl_off_t received, 
     collector->last_activity_ = now;
     return 0;
   }
-  return now - collector->last_activity_ > collector->idle_limit_ ? 1 : 0;
+  if (now - collector->last_activity_ > collector->idle_limit_) {
+    collector->timed_out_ = true;
+    return 1;
+  }
+  return 0;
 }
 
 void ResponseCollector::add_header_line(std::string_view raw_line) {
@@ -128,7 +144,7 @@ void ResponseCollector::add_header_line(std::string_view raw_line) {
     end_of_headers();
     return;
   }
-  if (starts_with_ignore_case(line, "Location:")) {
+  if (starts_with_ignore_case(line, "Location:") && names_a_location(line)) {
     has_location_ = true;
   }
   if (header_block_.size() + line.size() > header_block_limit) {
@@ -152,6 +168,7 @@ void ResponseCollector::end_of_headers() {
   header_block_.append("\r\n");
   awaiting_status_line_ = true;
   const int code = status_code(header_block_);
+  status_ = code;
   const bool interim = code < 200;
   redirect_to_follow_ = follows_redirects_ && has_location_ && code >= 300 && code < 400;
   final_headers_complete_ = !interim && !redirect_to_follow_;

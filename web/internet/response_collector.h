@@ -31,11 +31,15 @@ class ResponseCollector {
   void finish();
 
   bool has_response() const { return final_headers_complete_; }
+  // The final response's status code; 0 without one.
+  int status() const { return final_headers_complete_ ? status_ : 0; }
+  // True when the transfer was ended for being silent too long, or for its overall limit.
+  bool timed_out() const { return timed_out_; }
   // Whether the last response that came whole is a redirect to follow.
   bool has_redirect() const { return redirect_to_follow_; }
   const Bytes& body() const { return body_; }
   // The header block when it fits, with a terminating zero, into buffer_size bytes.
-  std::optional<std::string> header_block(std::size_t buffer_size) const;
+  [[nodiscard]] std::optional<std::string> header_block(std::size_t buffer_size) const;
 
  private:
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
@@ -49,7 +53,7 @@ class ResponseCollector {
 
   CURL* handle_ = nullptr;
   bool follows_redirects_ = false;
-  std::chrono::seconds idle_limit_{};
+  std::chrono::milliseconds idle_limit_{};
   Clock::time_point last_activity_{};
   Clock::time_point deadline_{};
   std::size_t body_limit_ = 0;
@@ -62,6 +66,8 @@ class ResponseCollector {
   bool final_headers_complete_ = false;
   bool redirect_to_follow_ = false;
   bool header_block_too_long_ = false;
+  bool timed_out_ = false;
+  int status_ = 0;
   std::string header_block_;
   Bytes body_;
 };
