@@ -10,7 +10,6 @@ namespace hc {
 namespace {
 
 constexpr const char* download_agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-constexpr long max_redirects = 30;
 // Far beyond any picture worth showing; a larger download counts as failed.
 constexpr std::size_t body_limit = 16 * 1024 * 1024;
 
@@ -28,10 +27,7 @@ Bytes download_bytes(std::string_view url, std::stop_token stop) {
   apply_common_options(curl);
   const std::string address(url);
   curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, max_redirects);
+  set_redirects(curl, true, "http,https");
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, download_agent);
   CurlList headers;

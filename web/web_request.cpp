@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, 8> MethodNames = {"GET",     "POST",   "H
                                                          "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 constexpr int method_get = 0;
 constexpr int method_post = 1;
+constexpr int method_head = 2;
 
 constexpr std::size_t read_chunk_size = 1024;
 constexpr std::size_t response_header_buffer_size = 5000;
@@ -126,8 +127,9 @@ Bytes web_request(WebRequest& request) {
     return {};
   }
   // Certificate checks stay on; only following redirects across schemes is allowed here.
-  internet_request->set_security_flags(security_flags::ignore_redirect_to_https |
-                                       security_flags::ignore_redirect_to_http);
+  // These flags carry no certificate option, so the layer always takes them.
+  (void)internet_request->set_security_flags(security_flags::ignore_redirect_to_https |
+                                             security_flags::ignore_redirect_to_http);
 
   if (request.add_default_headers) {
     add_default_headers(request.headers, method, request.url);
@@ -136,13 +138,17 @@ Bytes web_request(WebRequest& request) {
     add_cookie_line(request.headers, *request.send_cookies);
   }
 
-  if (method == method_get) {
-    internet_request->send(request.headers, {}, request.stop);
+  // A HEAD request goes out without a body (the internet layer cannot send one), so like a GET
+  // it takes nothing from body_text: the caller's body_bytes only ever holds bytes that were sent.
+  // A failed send is not checked: it leaves no body and no headers, which the reads below give
+  // as an empty answer.
+  if (method == method_get || method == method_head) {
+    (void)internet_request->send(request.headers, {}, request.stop);
   } else {
     if (request.body_bytes.empty()) {
       request.body_bytes = bytes_from_text(request.body_text);
     }
-    internet_request->send(request.headers, request.body_bytes, request.stop);
+    (void)internet_request->send(request.headers, request.body_bytes, request.stop);
   }
 
   Bytes body = read_body(*internet_request);

@@ -16,7 +16,7 @@ struct WebRequest {
   std::string url;  // absolute, "http://" or "https://"
   // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT; others mean GET.
   int method = 0;
-  std::string body_text;  // sent when body_bytes is empty and the method is not GET
+  std::string body_text;  // sent when body_bytes is empty and the method is neither GET nor HEAD
   // Cookie text to send. Given at all (even empty), it keeps the process cookie store out of
   // the request and receives the merged cookies when merging runs.
   std::optional<std::string> send_cookies;
@@ -24,7 +24,7 @@ struct WebRequest {
   std::string headers;           // in and out: the request header block, then the block as sent
   std::string response_headers;  // out: the raw response header block
   bool no_redirect = false;
-  Bytes body_bytes;   // in and out: the body; filled from body_text when empty
+  Bytes body_bytes;   // in and out: the body; filled from body_text when empty and sent
   std::string proxy;  // "HOST:PORT", or empty for a direct connection
   bool auto_merge_cookies = true;
   bool add_default_headers = true;

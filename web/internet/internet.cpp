@@ -4,12 +4,12 @@
 #include <array>
 
 #include "text/case.h"
+#include "web/internet/percent_escape.h"
 #include "web/internet/redirect.h"
 
 namespace hc {
 namespace {
 
-constexpr long max_redirects = 30;
 // A whole body is kept in memory; one this large is no page or answer of any service.
 constexpr std::size_t body_limit = 64 * 1024 * 1024;
 
@@ -57,21 +57,12 @@ std::vector<std::string> list_words(std::string_view list) {
   return words;
 }
 
-// Spaces and bytes beyond ASCII percent-encoded, the rest as written.
+// The path as written, but with the bytes that cannot stand in a request line (spaces, control
+// bytes, bytes beyond ASCII) and "#", which would end the path at a fragment, percent-encoded.
 std::string encode_target(std::string_view path) {
-  static constexpr std::string_view hex = "0123456789ABCDEF";
-  std::string target;
-  for (char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == ' ' || byte >= 0x80) {
-      target += '%';
-      target += hex[byte >> 4];
-      target += hex[byte & 0x0F];
-    } else {
-      target += c;
-    }
-  }
-  return target;
+  return percent_escape(path, [](unsigned char byte) {
+    return byte <= ' ' || byte == 0x7F || byte >= 0x80 || byte == '#';
+  });
 }
 
 std::string_view trim_spaces(std::string_view text) {
@@ -99,28 +90,35 @@ struct LeftOut {
   bool origin_headers = false;
 };
 
-// Splits the block into lines; a line that cannot be a header (no colon, no name, a stray
-// carriage return or zero byte) is left out so nothing can be smuggled into the request.
-HeaderLines header_lines(std::string_view block, LeftOut left_out) {
+// Splits the block into lines at CRLF; a line that cannot be a header (no colon, no name, a
+// stray carriage return, line feed or zero byte) is left out so nothing can be smuggled into
+// the request. How the body is framed is not the caller's to say: the first Content-Length line
+// states body_size, the length of the body sent (and goes when no body is sent); further ones
+// and Transfer-Encoding lines go.
+HeaderLines header_lines(std::string_view block, std::optional<std::size_t> body_size,
+                         LeftOut left_out) {
   HeaderLines result;
+  bool has_length = false;
   std::size_t start = 0;
-  while (start <= block.size()) {
-    std::size_t end = block.find('\n', start);
-    if (end == std::string_view::npos) {
-      end = block.size();
-    }
-    std::string_view line = block.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
+  while (start < block.size()) {
+    const std::size_t end = std::min(block.find("\r\n", start), block.size());
+    const std::string_view line = block.substr(start, end - start);
+    start = end + 2;
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || std::ranges::any_of(line, breaks_line)) {
       continue;
     }
     const std::string_view name = trim_spaces(line.substr(0, colon));
-    if (name.empty() || (left_out.body_headers && is_body_header(name)) ||
+    if (name.empty() || equals_ignore_case(name, "Transfer-Encoding") ||
+        (left_out.body_headers && is_body_header(name)) ||
         (left_out.origin_headers && is_origin_header(name))) {
+      continue;
+    }
+    if (equals_ignore_case(name, "Content-Length")) {
+      if (body_size && !has_length) {
+        result.lines.push_back("Content-Length: " + std::to_string(*body_size));
+        has_length = true;
+      }
       continue;
     }
     result.has_user_agent = result.has_user_agent || equals_ignore_case(name, "User-Agent");
@@ -145,10 +143,10 @@ std::string safe_agent(std::string_view agent) {
 
 // The lines libcurl sends after the Host line: the session's agent unless the block names one,
 // the block's own lines, then blank lines that keep libcurl from adding lines of its own that
-// the caller did not write.
+// the caller did not write. body_size is the length of the body sent, if one is.
 std::optional<CurlList> request_lines(std::string_view header_block, std::string_view agent,
-                                      LeftOut left_out) {
-  const HeaderLines block = header_lines(header_block, left_out);
+                                      std::optional<std::size_t> body_size, LeftOut left_out) {
+  const HeaderLines block = header_lines(header_block, body_size, left_out);
   const std::string sendable_agent = safe_agent(agent);
   std::vector<std::string> lines;
   if (!block.has_user_agent && !sendable_agent.empty()) {
@@ -171,6 +169,16 @@ std::optional<CurlList> request_lines(std::string_view header_block, std::string
     }
   }
   return list;
+}
+
+// HEAD never sends a body: libcurl either drops it or, told to send one, waits for an answer's
+// body that no HEAD answer has. GET sends one only when there are bytes to send; every other
+// method sends one, even when it is empty.
+bool sends_body(std::string_view method, std::size_t size) {
+  if (method == "HEAD") {
+    return false;
+  }
+  return size > 0 || method != "GET";
 }
 
 }  // namespace
@@ -245,7 +253,7 @@ std::optional<InternetRequest> InternetRequest::open(const InternetConnection& c
   if (method.empty() || !std::ranges::all_of(method, is_token_character)) {
     return std::nullopt;
   }
-  if (!path.starts_with('/') || has_control(path)) {
+  if (!path.starts_with('/')) {
     return std::nullopt;
   }
   if (!version.empty() && version != "HTTP/1.1" && version != "HTTP/1.0") {
@@ -292,12 +300,10 @@ void InternetRequest::set_destination() {
   CURL* handle = handle_.get();
   const std::string address = url();
   curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
-  // The first URL's scheme is ours; the redirect list decides where the transfer may go next.
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  const std::string redirect_schemes = allowed_redirect_schemes();
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str());
+  // The path goes out as the caller wrote it, dot segments included.
+  curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
   // Redirects are followed by send(), which fits the headers to each request.
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  set_redirects(handle, false, allowed_redirect_schemes());
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION,
                    http_1_0_ ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
   if ((flags_ & request_flags::no_cookies) == 0) {
@@ -315,20 +321,23 @@ void InternetRequest::set_body(std::span<const std::uint8_t> body) {
   static constexpr std::array<std::uint8_t, 1> no_data{};
   if (method_ == "HEAD") {
     curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);  // a HEAD answer has no body to wait for
-  } else if (method_ == "GET" && body.empty()) {
+    return;
+  }
+  if (!sends_body(method_, body.size())) {
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  } else {
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? no_data.data() : body.data());
-    if (method_ != "POST") {
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method_.c_str());
-    }
+    return;
+  }
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? no_data.data() : body.data());
+  if (method_ != "POST") {
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method_.c_str());
   }
 }
 
 bool InternetRequest::set_header_lines(std::string_view header_block, bool to_other_origin) {
   std::optional<CurlList> lines =
-      request_lines(header_block, connection_.session().agent(), {sent_as_get_, to_other_origin});
+      request_lines(header_block, connection_.session().agent(),
+                    sent_as_get_ ? std::nullopt : body_size_, {sent_as_get_, to_other_origin});
   if (!lines) {
     return false;
   }
@@ -364,6 +373,7 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
   apply_common_options(handle);
   set_destination();
   sent_as_get_ = false;
+  body_size_ = sends_body(method_, body.size()) ? std::optional(body.size()) : std::nullopt;
   if (!set_header_lines(header_block, false)) {
     return false;
   }

@@ -11,6 +11,14 @@ namespace {
 // Far beyond any block a caller can take; stops a hostile server from filling memory.
 constexpr std::size_t header_block_limit = 64 * 1024;
 
+// Whether a Location line names somewhere to go: libcurl follows only one whose value, up to a
+// zero byte and without surrounding white space, is not empty.
+bool names_a_location(std::string_view line) {
+  std::string_view value = line.substr(std::string_view("Location:").size());
+  value = value.substr(0, value.find('\0'));
+  return value.find_first_not_of(" \t\v\f") != std::string_view::npos;
+}
+
 std::string_view without_line_end(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
     line.remove_suffix(1);
@@ -128,7 +136,7 @@ void ResponseCollector::add_header_line(std::string_view raw_line) {
     end_of_headers();
     return;
   }
-  if (starts_with_ignore_case(line, "Location:")) {
+  if (starts_with_ignore_case(line, "Location:") && names_a_location(line)) {
     has_location_ = true;
   }
   if (header_block_.size() + line.size() > header_block_limit) {

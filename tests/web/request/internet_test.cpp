@@ -94,7 +94,7 @@ TEST(InternetRequest, MethodPathAndVersionAreChecked) {
        {Case{"GET", "/", "HTTP/1.1", true}, Case{"PATCH", "/a?b#c", "", true},
         Case{"GET", "/", "HTTP/1.0", true}, Case{"", "/", "HTTP/1.1", false},
         Case{"G T", "/", "HTTP/1.1", false}, Case{"GET", "a", "HTTP/1.1", false},
-        Case{"GET", "", "HTTP/1.1", false}, Case{"GET", "/a\r\nX: 1", "HTTP/1.1", false},
+        Case{"GET", "", "HTTP/1.1", false}, Case{"GET", "/a\r\nX: 1", "HTTP/1.1", true},
         Case{"GET", "/", "HTTP/2", false}}) {
     EXPECT_EQ(InternetRequest::open(*connection, c.method, c.path, c.version, 0).has_value(),
               c.opens)
@@ -102,13 +102,14 @@ TEST(InternetRequest, MethodPathAndVersionAreChecked) {
   }
 }
 
-TEST(InternetRequest, PathGoesOutWithSpacesAndHighBytesEncoded) {
+TEST(InternetRequest, PathGoesOutAsGivenWithSpacesControlAndHighBytesEncoded) {
   CannedAnswerServer server(ok_reply);
   auto request = open_request("a", ProxyAccess::direct, "", "127.0.0.1", server.port(),
-                              "/a b/\xC4\xE3?x=%41 1#frag", 0);
+                              "/a b/../\xC4\xE3\r\n?x=%41 1#frag", 0);
   ASSERT_TRUE(request);
-  request->send("", {});
-  EXPECT_TRUE(server.request().starts_with("GET /a%20b/%C4%E3?x=%41%201 HTTP/1.1\r\n"))
+  (void)request->send("", {});  // only the bytes the server received are checked
+  EXPECT_TRUE(
+      server.request().starts_with("GET /a%20b/../%C4%E3%0D%0A?x=%41%201%23frag HTTP/1.1\r\n"))
       << server.request();
 }
 
@@ -117,7 +118,7 @@ TEST(InternetRequest, AgentCannotBreakTheRequestLines) {
   auto request =
       open_request("A/1\r\nEvil: 1", ProxyAccess::direct, "", "127.0.0.1", server.port(), "/", 0);
   ASSERT_TRUE(request);
-  request->send("", {});
+  (void)request->send("", {});  // only the bytes the server received are checked
   EXPECT_EQ(server.request(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                                   "\r\nUser-Agent: A/1\r\n\r\n");
 }

@@ -11,6 +11,7 @@
 
 #include "tests/web/request/test_servers.h"
 #include "text/find.h"
+#include "web/download.h"
 #include "web/internet/internet_testing.h"
 
 namespace hc {
@@ -126,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "X-Empty:\r\nB: 2\tb\r\n"},
         SentCase{"a line break inside a line cannot add a header", 0, "A: 1\rEvil: 2\r\nB: 2",
                  std::nullopt, false, false, "A: 1\rEvil: 2\r\nB: 2",
+                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\nB: 2\r\n"},
+        SentCase{"a lone line feed cannot add a header either", 0, "A: 1\nEvil: 2\r\nB: 2",
+                 std::nullopt, false, false, "A: 1\nEvil: 2\r\nB: 2",
                  "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\nB: 2\r\n"}),
     [](const auto& param_info) {
       std::string name;
@@ -186,6 +190,64 @@ TEST(WebRequestBody, GivenBytesWinOverTextAndGoOutExactly) {
   web_request(request);
   EXPECT_TRUE(server.request().ends_with("Content-Length: 3\r\n\r\nx\0y"s)) << server.request();
   EXPECT_EQ(request.body_bytes, (Bytes{'x', 0, 'y'}));
+}
+
+// Whatever the block says about the body's length, one Content-Length goes out, the length of
+// the bytes sent, in the place of the caller's line; a GET carries none.
+TEST(WebRequestBody, ContentLengthIsAlwaysTheLengthSent) {
+  struct Case {
+    const char* what;
+    int method;
+    const char* headers;
+    const char* body;
+    const char* wire;  // the header lines after the agent's, then the body
+  };
+  const std::string agent_line = default_agent;
+  for (const Case& c : {
+           Case{"a short length is replaced in its place", 1, "A: 1\r\nContent-Length: 2\r\nB: 2",
+                "abcdefghi", "A: 1\r\nContent-Length: 9\r\nB: 2\r\n\r\nabcdefghi"},
+           Case{"further length lines go", 1,
+                "content-length: 99\r\nA: 1\r\nContent-Length : 1\r\nCONTENT-LENGTH: 9",
+                "abcdefghi", "Content-Length: 9\r\nA: 1\r\n\r\nabcdefghi"},
+           Case{"a long length for an empty body", 3, "Content-Length: 100", "",
+                "Content-Length: 0\r\n\r\n"},
+           Case{"a chunked coding line goes too", 1,
+                "Transfer-Encoding: chunked\r\nContent-Length: 2", "abcdefghi",
+                "Content-Length: 9\r\n\r\nabcdefghi"},
+           Case{"without a line the length comes last", 1, "A: 1", "abc",
+                "A: 1\r\nContent-Length: 3\r\n\r\nabc"},
+           Case{"a get carries none", 0, "Content-Length: 5\r\nA: 1", "abc", "A: 1\r\n\r\n"},
+       }) {
+    CannedAnswerServer server(ok_reply);
+    WebRequest request;
+    request.url = server.url("/b");
+    request.method = c.method;
+    request.headers = c.headers;
+    request.body_text = c.body;
+    request.add_default_headers = false;
+    request.normalize_headers = false;
+    EXPECT_EQ(text_of(web_request(request)), "ok") << c.what;
+    const std::string method = c.method == 0 ? "GET" : c.method == 1 ? "POST" : "PUT";
+    EXPECT_EQ(server.request(),
+              method + " /b HTTP/1.1\r\n" + host_line(server.port()) + agent_line + c.wire)
+        << c.what;
+    EXPECT_EQ(request.headers, c.headers) << c.what;
+  }
+}
+
+// A HEAD request cannot carry a body here, so, as for a GET, body_bytes is not filled from the
+// text: the bytes written back are always the bytes sent.
+TEST(WebRequestBody, HeadLikeGetSendsNoBodyAndWritesNoneBack) {
+  CannedAnswerServer server(ok_reply);
+  WebRequest request;
+  request.url = server.url("/h");
+  request.method = 2;
+  request.body_text = "abc";
+  EXPECT_TRUE(web_request(request).empty());
+  EXPECT_TRUE(server.request().starts_with("HEAD /h HTTP/1.1\r\n")) << server.request();
+  EXPECT_TRUE(server.request().ends_with("zh-cn\r\n\r\n")) << server.request();
+  EXPECT_TRUE(request.body_bytes.empty());
+  EXPECT_TRUE(request.response_headers.starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
 TEST(WebRequestBody, GetSendsNoBodyAndLeavesBodyBytesAlone) {
@@ -282,6 +344,27 @@ TEST(WebRequestResponse, HeaderBlockOverTheBufferGivesSpacesAndNoCookies) {
   }
 }
 
+// The path of the URL goes out as it was given: dot segments stay, and the bytes that would cut
+// or break the request line are percent-encoded.
+TEST(WebRequestPath, GoesOutAsGiven) {
+  for (const auto& [path, target] : std::vector<std::pair<std::string, std::string>>{
+           {"/weapi/v1/resource/comments/../../x?csrf_token=",
+            "/weapi/v1/resource/comments/../../x?csrf_token="},
+           {"/c/./a/?csrf_token=", "/c/./a/?csrf_token="},
+           {"/c/a#b?csrf_token=", "/c/a%23b?csrf_token="},
+           {"/c/a\tb?csrf_token=", "/c/a%09b?csrf_token="},
+           {"/c/a\r\nX: 1\x7F\x01?q= #", "/c/a%0D%0AX:%201%7F%01?q=%20%23"},
+           {"/c/\xC4\xE3 %41", "/c/%C4%E3%20%41"},
+       }) {
+    CannedAnswerServer server(ok_reply);
+    WebRequest request;
+    request.url = server.url(path);
+    EXPECT_EQ(text_of(web_request(request)), "ok") << path;
+    EXPECT_TRUE(server.request().starts_with("GET " + target + " HTTP/1.1\r\n"))
+        << path << ": " << server.request();
+  }
+}
+
 class CookieStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -348,23 +431,45 @@ class RedirectTest : public ::testing::Test {
   std::optional<HttpServer> plain_;
 };
 
-TEST_F(RedirectTest, FollowedRedirectGivesTheFinalResponse) {
-  WebRequest request;
-  request.url = url("/start");
-  request.send_cookies = "";
-  EXPECT_EQ(text_of(web_request(request)), "final");
-  EXPECT_TRUE(request.response_headers.starts_with("HTTP/1.1 200 OK\r\n"));
-  EXPECT_EQ(request.received_cookies, "f=2");
+TEST_F(RedirectTest, FollowedUnlessNoRedirectIsAsked) {
+  const struct {
+    bool no_redirect;
+    const char* body;
+    const char* status_line;
+    const char* received_cookies;
+  } cases[] = {
+      {false, "final", "HTTP/1.1 200 OK\r\n", "f=2"},
+      {true, "moved", "HTTP/1.1 302 Found\r\n", "r=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.no_redirect ? "no redirect" : "redirect followed");
+    WebRequest request;
+    request.url = url("/start");
+    request.send_cookies = "";
+    request.no_redirect = c.no_redirect;
+    EXPECT_EQ(text_of(web_request(request)), c.body);
+    EXPECT_TRUE(request.response_headers.starts_with(c.status_line)) << request.response_headers;
+    EXPECT_EQ(request.received_cookies, c.received_cookies);
+  }
 }
 
-TEST_F(RedirectTest, NoRedirectGivesTheRedirectItself) {
-  WebRequest request;
-  request.url = url("/start");
-  request.send_cookies = "";
-  request.no_redirect = true;
-  EXPECT_EQ(text_of(web_request(request)), "moved");
-  EXPECT_TRUE(request.response_headers.starts_with("HTTP/1.1 302 Found\r\n"));
-  EXPECT_EQ(request.received_cookies, "r=1");
+// A redirect status without a Location to follow is the final answer, returned like any other.
+TEST(WebRequestRedirect, StatusWithoutALocationIsTheAnswer) {
+  for (
+      const std::string& head : {
+          "HTTP/1.1 302 Found\r\nLocation: \r\nSet-Cookie: m=1\r\nContent-Length: 5\r\n\r\n"s,
+          "HTTP/1.1 301 Moved Permanently\r\nSet-Cookie: m=1\r\nContent-Length: 5\r\n\r\n"s,
+          "HTTP/1.1 303 See Other\r\nSet-Cookie: m=1\r\nlocation:\t \r\nContent-Length: 5\r\n\r\n"s,
+      }) {
+    CannedAnswerServer server(head + "moved");
+    WebRequest request;
+    request.url = server.url("/r");
+    request.send_cookies = "";
+    EXPECT_EQ(text_of(web_request(request)), "moved") << head;
+    EXPECT_EQ(request.response_headers, head);
+    EXPECT_EQ(request.received_cookies, "m=1") << head;
+    EXPECT_EQ(text_of(download_bytes(server.url("/d"))), "moved") << head;
+  }
 }
 
 TEST_F(RedirectTest, LoopEndsWithEmptyResult) {
@@ -477,8 +582,7 @@ TEST(WebRequestFailure, HandlesThatCannotOpenLeaveTheResultsAlone) {
        {Case{"blank proxy list: no session", "http://127.0.0.1:" + port + "/", "  "},
         Case{"host with a space: no connection", "http://bad host/x", ""},
         Case{"port beyond 65535: no connection", "http://127.0.0.1:70000/x", ""},
-        Case{"empty host: no connection", "http:///x", ""},
-        Case{"control byte in the path: no request", "http://127.0.0.1:" + port + "/a\tb", ""}}) {
+        Case{"empty host: no connection", "http:///x", ""}}) {
     WebRequest request;
     request.url = c.url;
     request.proxy = c.proxy;
@@ -540,7 +644,8 @@ TEST(WebRequestHostile, ResetMidBodyKeepsTheBodySoFar) {
 }
 
 TEST(WebRequestHostile, SilentServerIsGivenUpAfterTheReceiveTimeout) {
-  internet_testing::set_receive_timeout(std::chrono::seconds(2));
+  constexpr auto receive_limit = std::chrono::milliseconds(200);
+  const internet_testing::ReceiveTimeoutGuard guard(receive_limit);
   const std::string part(100, 'b');
   CannedAnswerServer mid_body({CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + part,
                                            CannedReply::Then::stall}});
@@ -555,8 +660,11 @@ TEST(WebRequestHostile, SilentServerIsGivenUpAfterTheReceiveTimeout) {
   second.url = no_answer.url("/");
   EXPECT_TRUE(web_request(second).empty());
   EXPECT_EQ(second.response_headers, spaces);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
-  internet_testing::set_receive_timeout(std::chrono::seconds(30));
+  // Each transfer ends after the limit, once libcurl looks again (about once a second while a
+  // transfer is silent); three times that for a loaded machine stays far below the 30 s the
+  // layer waits by default.
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            3 * 2 * (receive_limit + std::chrono::seconds(1)));
 }
 
 TEST(WebRequestHostile, LargeBodiesArriveWhole) {
