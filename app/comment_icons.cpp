@@ -7,18 +7,18 @@
 namespace hc {
 namespace {
 
-constexpr int kEmblemSize = 20;
+constexpr int emblem_size = 20;
 
 // A red disc with a white quaver; the corners stay transparent.
 QPixmap service_emblem() {
-  QImage image(kEmblemSize, kEmblemSize, QImage::Format_ARGB32_Premultiplied);
+  QImage image(emblem_size, emblem_size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
 
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0xc2, 0x0c, 0x0c));
-  painter.drawEllipse(QRectF(0.5, 0.5, kEmblemSize - 1.0, kEmblemSize - 1.0));
+  painter.drawEllipse(QRectF(0.5, 0.5, emblem_size - 1.0, emblem_size - 1.0));
 
   painter.setBrush(Qt::white);
   painter.drawEllipse(QRectF(5.5, 11.5, 5.5, 4.5));

@@ -16,7 +16,7 @@ struct ListColumn {
   int width;
 };
 
-inline constexpr std::array<ListColumn, 5> kSongListColumns{{
+inline constexpr std::array<ListColumn, 5> song_list_columns{{
     {"序号", Qt::AlignLeft, 50},
     {"作者", Qt::AlignLeft, 50},
     {"标题", Qt::AlignHCenter, 200},
@@ -24,7 +24,7 @@ inline constexpr std::array<ListColumn, 5> kSongListColumns{{
     {"commentThreadId", Qt::AlignLeft, 0},
 }};
 
-inline constexpr std::array<ListColumn, 6> kCommentListColumns{{
+inline constexpr std::array<ListColumn, 6> comment_list_columns{{
     {"序号", Qt::AlignLeft, 50},
     {"评论人", Qt::AlignHCenter, 100},
     {"内容", Qt::AlignHCenter, 200},
@@ -34,7 +34,7 @@ inline constexpr std::array<ListColumn, 6> kCommentListColumns{{
 }};
 
 // The handlers name the columns (workflow/controls.h); these tables draw them.
-static_assert(kSongListColumns.size() == song_column_count);
-static_assert(kCommentListColumns.size() == comment_column_count);
+static_assert(song_list_columns.size() == song_column_count);
+static_assert(comment_list_columns.size() == comment_column_count);
 
 }  // namespace hc

@@ -14,7 +14,7 @@
 namespace hc {
 namespace {
 
-constexpr QSize kClientSize(888, 528);
+constexpr QSize client_size(888, 528);
 
 // The labels that carry a font of their own keep the default face at another height.
 void set_font_pixel_size(QWidget& widget, int pixels) {
@@ -40,10 +40,10 @@ MainWindow::MainWindow(QWidget* parent)
                           Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
-  setFixedSize(kClientSize);
+  setFixedSize(client_size);
   // The caption stays empty: with an empty title, Qt gives the window system the application's
   // display name, which is the program's name unless set. The name still reaches the desktop
-  // through the class hint.
+  // through the class hint and the desktop entry.
   QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
   apply_application_identity(*this);
 
@@ -63,8 +63,8 @@ MainWindow::MainWindow(QWidget* parent)
   }
   set_edit_box_colours(*ui_->ContentBox);
 
-  ui_->SongList->set_columns(kSongListColumns);
-  ui_->CommentList->set_columns(kCommentListColumns, comment_icons());
+  ui_->SongList->set_columns(song_list_columns);
+  ui_->CommentList->set_columns(comment_list_columns, comment_icons());
 
   connect(ui_->FetchButton, &QPushButton::clicked, this, &MainWindow::fetch_button_clicked);
   connect(ui_->SongList, &ReportView::list_clicked, this, &MainWindow::song_list_clicked);

@@ -28,7 +28,7 @@ class MainWindow final : public QWidget {
 
   // Centres the window on its screen and shows it. False when the window system could not
   // create the window.
-  bool show_centred();
+  [[nodiscard]] bool show_centred();
 
   ReportView& song_list() const;
   ReportView& comment_list() const;

@@ -138,7 +138,8 @@ void ScriptJson::start_engine() {
   if (!engine_) {
     return;
   }
-  engine_->add_code(support_script());
+  // Our own fixed script; should the engine refuse it, the calls that need it fail in turn.
+  (void)engine_->add_code(support_script());
   run("var " + root_name_ + "={}");
   run("var g_regexp = String.fromCharCode(9216)");
   run("var g_reg = new RegExp(g_regexp, 'g')");
@@ -154,7 +155,8 @@ bool ScriptJson::parse(std::string_view text) {
   }
   run("var " + root_name_ + "=null");
   // The text is handed over as data: a response body never runs as a program here.
-  engine_->parse_json_into(root_name_, text_of(text));
+  // Text that is not JSON leaves the root null, which the check below reports.
+  (void)engine_->parse_json_into(root_name_, text_of(text));
   return eval_boolean("null !=" + root_name_);
 }
 
@@ -215,7 +217,8 @@ std::string ScriptJson::get_text(std::string_view path, bool as_json) {
 
 ScriptJson ScriptJson::get_object(std::string_view path) {
   ScriptJson copy;
-  copy.parse(eval_text("JSON.stringify(" + bracket_aware(text_of(path)) + ")"));
+  // Nothing at the path gives an empty copy, as callers expect.
+  (void)copy.parse(eval_text("JSON.stringify(" + bracket_aware(text_of(path)) + ")"));
   return copy;
 }
 
@@ -235,7 +238,8 @@ void ScriptJson::push(std::string_view value, std::string_view path, bool is_jso
 
 ScriptJson ScriptJson::get_element_object(std::int32_t index, std::string_view path) {
   ScriptJson copy;
-  copy.parse(
+  // Nothing at the path gives an empty copy, as callers expect.
+  (void)copy.parse(
       eval_text("JSON.stringify(" + dot_unless_empty(path) + "[" + index_text(index) + "])"));
   return copy;
 }
@@ -282,7 +286,8 @@ void ScriptJson::reset_as(ValueKind kind) {
 
 void ScriptJson::assign(std::string_view value, bool is_json) {
   const std::string quote(quote_for(is_json));
-  eval_boolean(root_name_ + "=" + quote + std::string(text_of(value)) + quote);
+  // Evaluated for the assignment only; the value it reads back is of no use here.
+  (void)eval_boolean(root_name_ + "=" + quote + std::string(text_of(value)) + quote);
 }
 
 bool ScriptJson::has_path(std::string_view path) {
@@ -352,7 +357,8 @@ bool ScriptJson::eval_boolean(std::string_view script) {
 
 void ScriptJson::run(std::string_view script) {
   if (engine_) {
-    engine_->run(script);
+    // The setters report nothing: a script that fails leaves the data as it was.
+    (void)engine_->run(script);
   }
 }
 

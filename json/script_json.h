@@ -58,7 +58,7 @@ class ScriptJson {
   // Replaces the engine with a new one and reads the text into it as JSON data (it is never
   // run). True when the value is neither null nor undefined; text that is not JSON leaves the
   // root null. An object without an engine starts none and gives false.
-  bool parse(std::string_view text);
+  [[nodiscard]] bool parse(std::string_view text);
 
   // The root serialised; each backslash stored by set_value comes out as a backslash again.
   std::string to_json();
@@ -109,7 +109,7 @@ class ScriptJson {
   void assign(std::string_view value, bool is_json = false);
 
   // Whether the value at the path (always-dot rule) exists and is not null.
-  bool has_path(std::string_view path);
+  [[nodiscard]] bool has_path(std::string_view path);
 
   // The member names (an array's indexes) of the value at the path (bracket-aware rule, the root
   // for an empty path) into keys, replacing what it held; returns their number.
@@ -129,7 +129,7 @@ class ScriptJson {
 
   std::string eval_text(std::string_view script);
   double eval_number(std::string_view script);
-  bool eval_boolean(std::string_view script);
+  [[nodiscard]] bool eval_boolean(std::string_view script);
   void run(std::string_view script);
 
   std::string bracket_aware(std::string_view path) const;

@@ -17,16 +17,16 @@
 
 namespace hc {
 
-std::optional<Picture> decode_jpeg(std::span<const std::uint8_t> bytes);
-std::optional<Picture> decode_png(std::span<const std::uint8_t> bytes);
-std::optional<Picture> decode_gif(std::span<const std::uint8_t> bytes);
-std::optional<Picture> decode_bmp(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<Picture> decode_jpeg(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<Picture> decode_png(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<Picture> decode_gif(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<Picture> decode_bmp(std::span<const std::uint8_t> bytes);
 // Icons and cursors: the largest image of the file.
-std::optional<Picture> decode_icon(std::span<const std::uint8_t> bytes);
-std::optional<Picture> decode_pcx(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<Picture> decode_icon(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<Picture> decode_pcx(std::span<const std::uint8_t> bytes);
 
 // A transparent black picture of the given size, or nothing when the size is not allowed.
-std::optional<Picture> blank_picture(std::int64_t width, std::int64_t height);
+[[nodiscard]] std::optional<Picture> blank_picture(std::int64_t width, std::int64_t height);
 
 inline std::uint32_t argb(std::uint32_t alpha, std::uint32_t red, std::uint32_t green,
                           std::uint32_t blue) {

@@ -22,10 +22,11 @@ struct DibSize {
 };
 
 // The picture size a bitmap declares (for an icon: without its mask), if the header is sound.
-std::optional<DibSize> dib_size(std::span<const std::uint8_t> dib, DibUse use);
+[[nodiscard]] std::optional<DibSize> dib_size(std::span<const std::uint8_t> dib, DibUse use);
 
 // pixel_offset: where the rows begin when a file header says so; otherwise after the palette.
-std::optional<Picture> decode_dib(std::span<const std::uint8_t> dib,
-                                  std::optional<std::size_t> pixel_offset, DibUse use);
+[[nodiscard]] std::optional<Picture> decode_dib(std::span<const std::uint8_t> dib,
+                                                std::optional<std::size_t> pixel_offset,
+                                                DibUse use);
 
 }  // namespace hc

@@ -10,7 +10,7 @@ namespace hc {
 
 std::string to_lower_ascii(std::string_view text);
 std::string to_upper_ascii(std::string_view text);
-bool equals_ignore_case(std::string_view a, std::string_view b);
-bool starts_with_ignore_case(std::string_view text, std::string_view prefix);
+[[nodiscard]] bool equals_ignore_case(std::string_view a, std::string_view b);
+[[nodiscard]] bool starts_with_ignore_case(std::string_view text, std::string_view prefix);
 
 }  // namespace hc

@@ -27,7 +27,8 @@ Position find(std::string_view text, std::string_view target, Position start = 1
 Position reverse_find(std::string_view text, std::string_view target,
                       std::optional<Position> start = std::nullopt, bool ignore_case = false);
 
-bool contains(std::string_view text, std::string_view target, bool ignore_case = false);
+[[nodiscard]] bool contains(std::string_view text, std::string_view target,
+                            bool ignore_case = false);
 
 // The first n bytes; the whole text when n exceeds its length, empty when n <= 0.
 std::string left(std::string_view text, Position n);

@@ -111,6 +111,9 @@ void DemoService::Impl::add_routes() {
           return httplib::Server::HandlerResponse::Unhandled;
         }
         response.status = answer->second.status;
+        for (const auto& [name, value] : answer->second.headers) {
+          response.headers.emplace(name, value);
+        }
         response.set_content(answer->second.body, answer->second.content_type.c_str());
         return httplib::Server::HandlerResponse::Handled;
       });

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/loopback/request_reader.h"
@@ -19,6 +20,7 @@ struct DemoAnswer {
   int status = 200;
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers = {};  // more header lines, in order
 };
 
 // Plays the music service on 127.0.0.1 over plain HTTP: the hot-songs chart page, the comment

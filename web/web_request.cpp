@@ -127,8 +127,9 @@ Bytes web_request(WebRequest& request) {
     return {};
   }
   // Certificate checks stay on; only following redirects across schemes is allowed here.
-  internet_request->set_security_flags(security_flags::ignore_redirect_to_https |
-                                       security_flags::ignore_redirect_to_http);
+  // These flags carry no certificate option, so the layer always takes them.
+  (void)internet_request->set_security_flags(security_flags::ignore_redirect_to_https |
+                                             security_flags::ignore_redirect_to_http);
 
   if (request.add_default_headers) {
     add_default_headers(request.headers, method, request.url);
@@ -139,13 +140,15 @@ Bytes web_request(WebRequest& request) {
 
   // A HEAD request goes out without a body (the internet layer cannot send one), so like a GET
   // it takes nothing from body_text: the caller's body_bytes only ever holds bytes that were sent.
+  // A failed send is not checked: it leaves no body and no headers, which the reads below give
+  // as an empty answer.
   if (method == method_get || method == method_head) {
-    internet_request->send(request.headers, {}, request.stop);
+    (void)internet_request->send(request.headers, {}, request.stop);
   } else {
     if (request.body_bytes.empty()) {
       request.body_bytes = bytes_from_text(request.body_text);
     }
-    internet_request->send(request.headers, request.body_bytes, request.stop);
+    (void)internet_request->send(request.headers, request.body_bytes, request.stop);
   }
 
   Bytes body = read_body(*internet_request);

@@ -66,7 +66,8 @@ void Workflow::load_chart() {
       [&](std::stop_token stop) { page = fetch_chart_page(settings_, std::move(stop)); });
   const std::string data =
       text_between(page, song_data_start, song_data_end, 1, /*ignore_case=*/true);
-  json.parse(data);
+  // A page without a readable song list gives an empty list: count() of nothing is 0.
+  (void)json.parse(data);
 
   const int songs = json.count();
   for (int i = 1; i <= songs; ++i) {
@@ -92,7 +93,8 @@ void Workflow::load_hot_comments() {
   controls_.run_while_busy([&](std::stop_token stop) {
     answer = fetch_comments(settings_, thread_id, std::move(stop));
   });
-  json.parse(answer);
+  // An answer that is not JSON gives no comments: count() of nothing is 0.
+  (void)json.parse(answer);
 
   // The old rows stay while the request runs and go only now.
   const auto list = ListView::CommentList;

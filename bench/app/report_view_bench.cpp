@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -20,7 +22,11 @@ struct ShownWindow {
     application = std::make_unique<QApplication>(argc, argv);
     window = std::make_unique<MainWindow>();
     controls = std::make_unique<WindowControls>(*window);
-    window->show_centred();
+    // Timings of a window that is not shown would leave out painting: stop instead.
+    if (!window->show_centred()) {
+      std::fputs("the window could not be shown\n", stderr);
+      std::exit(1);
+    }
     QApplication::processEvents();
   }
 

@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,7 +59,11 @@ struct Bench {
   Bench() {
     server.start();
     workflow.emplace(controls, settings_for_root(server.root_url()));
-    window.show_centred();
+    // Timings of a window that is not shown would leave out painting: stop instead.
+    if (!window.show_centred()) {
+      std::fputs("the window could not be shown\n", stderr);
+      std::exit(1);
+    }
     QApplication::processEvents();
   }
 

@@ -34,7 +34,7 @@ void read_chart(hc::ScriptJson& json, const std::string& page) {
   const std::string data =
       hc::text_between(page, hc::song_data_start, hc::song_data_end, 1, /*ignore_case=*/true);
   check(data.size() <= page.size());
-  json.parse(data);
+  (void)json.parse(data);  // as the handler: a failed parse reads as an empty list
   const int songs = json.count();
   check(songs >= 0);
   for (int i = 0; i < songs && i < max_rows; ++i) {
@@ -46,7 +46,7 @@ void read_chart(hc::ScriptJson& json, const std::string& page) {
 }
 
 void read_comments(hc::ScriptJson& json, const std::string& answer) {
-  json.parse(answer);
+  (void)json.parse(answer);  // as the handler: a failed parse reads as no comments
   for (const char* array : {"hotComments", "comments"}) {
     const int count = json.count(array);
     check(count >= 0);

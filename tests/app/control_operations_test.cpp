@@ -11,6 +11,7 @@
 #include "app/avatar_box.h"
 #include "app/report_view.h"
 #include "tests/app/window_fixture.h"
+#include "tests/picture/not_pictures.h"
 
 namespace hc::testing {
 namespace {
@@ -229,19 +230,14 @@ TEST_F(ControlOperationsTest, BusyCursorIsSetOnceAndRestored) {
 }
 
 TEST_F(ControlOperationsTest, BytesThatAreNoPictureClearTheAvatar) {
-  const std::vector<Bytes> not_pictures = {
-      {},
-      {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A},  // seven bytes of a JPEG header
-      bytes_from_text("<html><body><h1>404 Not Found</h1></body></html>"),
-      {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0},  // a PNG cut short
-  };
   QImage image(8, 8, QImage::Format_ARGB32);
   image.fill(Qt::white);
-  for (const Bytes& bytes : not_pictures) {
+  for (const test::NotPicture& c : test::not_pictures()) {
+    SCOPED_TRACE(c.name);
     window.avatar_box().show_image(image);
     ASSERT_TRUE(window.avatar_box().has_picture());
-    controls.set_picture(bytes);
-    EXPECT_FALSE(window.avatar_box().has_picture()) << bytes.size() << " bytes";
+    controls.set_picture(c.bytes);
+    EXPECT_FALSE(window.avatar_box().has_picture());
   }
 }
 

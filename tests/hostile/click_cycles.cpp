@@ -15,9 +15,6 @@
 // arguments.
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QTest>
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -32,15 +29,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/avatar_box.h"
-#include "app/click_wiring.h"
-#include "app/main_window.h"
-#include "app/report_view.h"
-#include "app/window_controls.h"
 #include "tests/hostile/live_heap.h"
+#include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
-#include "workflow/workflow.h"
 
 namespace hc {
 namespace {
@@ -89,57 +81,42 @@ bool is_reported_cycle(int cycle, int last) {
 
 class Cycles {
  public:
-  explicit Cycles(const std::string& root_url) : workflow_(controls_, settings_for_root(root_url)) {
-    wire_clicks(window_, workflow_);
-  }
+  explicit Cycles(const std::string& root_url) : app_(root_url) {}
 
-  bool show() { return window_.show_centred() && QTest::qWaitForWindowExposed(&window_); }
+  bool show() { return app_.show(); }
 
   // One round of the three clicks; false when a list did not get what the service sent.
   bool run(int cycle, bool keep_songs) {
     if (!keep_songs) {
-      controls_.delete_all_rows(ListView::SongList);
+      app_.controls().delete_all_rows(ListView::SongList);
     }
-    const int first = controls_.row_count(ListView::SongList);
-    QTest::mouseClick(&window_.fetch_button(), Qt::LeftButton);
-    idle();
-    if (controls_.row_count(ListView::SongList) != first + chart_size) {
+    const int first = app_.row_count(ListView::SongList);
+    app_.click_button();
+    if (app_.row_count(ListView::SongList) != first + chart_size) {
       std::fprintf(stderr, "cycle %d: the chart was not listed\n", cycle);
       return false;
     }
     const int song = cycle % chart_size;
-    click_row(window_.song_list(), first + song);
+    app_.click_row(ListView::SongList, first + song);
     const demo::Thread thread =
         demo::thread_comments(demo::chart_songs()[song].comment_thread_id());
     const int comments = static_cast<int>(thread.hot.size() + thread.plain.size());
-    if (controls_.row_count(ListView::CommentList) != comments) {
+    if (app_.row_count(ListView::CommentList) != comments) {
       std::fprintf(stderr, "cycle %d: the comments were not listed\n", cycle);
       return false;
     }
-    click_row(window_.comment_list(), cycle % comments);
-    if (window_.nickname_label().text().isEmpty()) {
+    app_.click_row(ListView::CommentList, cycle % comments);
+    if (app_.nickname().empty()) {
       std::fprintf(stderr, "cycle %d: the comment was not shown\n", cycle);
       return false;
     }
     return true;
   }
 
-  int song_rows() const { return controls_.row_count(ListView::SongList); }
+  int song_rows() const { return app_.row_count(ListView::SongList); }
 
  private:
-  static void click_row(ReportView& list, int row) {
-    const QModelIndex index = list.model()->index(row, 0);
-    list.scrollTo(index);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
-    idle();
-  }
-
-  // What the message loop does between two clicks: the events the click posted, the repaint.
-  static void idle() { QApplication::processEvents(); }
-
-  MainWindow window_;
-  WindowControls controls_{window_};
-  Workflow workflow_;
+  testing::WiredWindow app_;
 };
 
 // The demo service with a 200-song chart, in a child process that ends when the parent closes

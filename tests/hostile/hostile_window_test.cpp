@@ -3,9 +3,6 @@
 // that lists a chart, comments and an avatar again afterwards.
 
 #include <QApplication>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,18 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/avatar_box.h"
-#include "app/click_wiring.h"
-#include "app/main_window.h"
-#include "app/report_view.h"
-#include "app/window_controls.h"
 #include "tests/hostile/hostile_bodies.h"
 #include "tests/hostile/live_heap.h"
 #include "tests/hostile/misbehaving_server.h"
-#include "text/gbk.h"
+#include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
 #include "web/internet/internet_testing.h"
-#include "workflow/workflow.h"
 
 namespace hc {
 namespace {
@@ -49,18 +40,16 @@ constexpr const char* json = "application/json";
 constexpr std::size_t heap_slack = 2 * 1024 * 1024;
 
 std::vector<demo::Song> normal_songs() {
-  return {demo::chart_songs().begin(), demo::chart_songs().begin() + 3};
+  return {{1400000001, "晴天", {"周杰伦"}, "叶惠美"},
+          {1400000002, "夜曲", {"周杰伦"}, "十一月的萧邦"},
+          {1400000003, "光年之外", {}, "单曲"}};
 }
 
 demo::Thread normal_thread() {
   demo::Thread thread{demo::make_comments(2, 7, true), demo::make_comments(3, 8, false)};
+  thread.hot[0].nickname = "云村小透明";
   thread.hot[0].avatar_path = normal_avatar_path;
   return thread;
-}
-
-// The text as the window shows it: through GBK, so characters GBK lacks are "?".
-std::string shown(const std::string& utf8) {
-  return gbk_to_utf8(utf8_to_gbk(utf8));
 }
 
 Reply answer(std::string_view content_type, std::string_view body,
@@ -80,14 +69,14 @@ Reply reset_at(std::string_view content_type, std::string body, std::size_t cut)
   };
 }
 
-// The head, then the first three bytes of the body one a second, then an orderly close.
+// The head, then the first three bytes of the body one every 50 ms, then an orderly close.
 Reply trickle_then_close(std::string_view content_type, std::string body) {
   std::string response = hostile::http_response(200, content_type, body);
   const std::string head = response.substr(0, response.size() - body.size());
   return [head, body = std::move(body)](Connection& connection, const HttpRequest&) {
     connection.send(head);
     for (std::size_t i = 0; i < 3; ++i) {
-      if (!connection.pause(1s) || !connection.send(body.substr(i, 1))) {
+      if (!connection.pause(50ms) || !connection.send(body.substr(i, 1))) {
         return;
       }
     }
@@ -102,12 +91,9 @@ Reply gzip_unasked(std::string_view content_type, std::string_view body) {
 class HostileServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server_started);
     serve_normal_answers();
-    workflow.emplace(controls, settings_for_root(server.root_url()));
-    wire_clicks(window, *workflow);
-    ASSERT_TRUE(window.show_centred());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(app.show());
     // One ordinary round first, so that what the toolkit sets up on first use is in place
     // before the heap is measured.
     expect_window_answers();
@@ -115,7 +101,6 @@ class HostileServerTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    internet_testing::set_receive_timeout(30s);
     if (HasFatalFailure()) {
       return;
     }
@@ -137,34 +122,22 @@ class HostileServerTest : public ::testing::Test {
   // A chart, a song's comments and a comment with its avatar, through real clicks.
   void expect_window_answers() {
     serve_normal_answers();
-    const int first = controls.row_count(ListView::SongList);
-    click_button();
-    ASSERT_EQ(controls.row_count(ListView::SongList), first + 3);
-    EXPECT_EQ(cell(ListView::SongList, first + 2, 2), "《" + shown(normal_songs()[2].name) + "》");
-    click_row(window.song_list(), first + 1);
-    ASSERT_EQ(controls.row_count(ListView::CommentList), 5);
-    click_row(window.comment_list(), 0);
-    EXPECT_EQ(window.nickname_label().text().toStdString(), shown(normal_thread().hot[0].nickname));
-    EXPECT_TRUE(window.avatar_box().has_picture());
+    const int first = app.row_count(ListView::SongList);
+    app.click_button();
+    ASSERT_EQ(app.row_count(ListView::SongList), first + 3);
+    EXPECT_EQ(app.cell(ListView::SongList, first + 2, 2), "《光年之外》");
+    app.click_row(ListView::SongList, first + 1);
+    ASSERT_EQ(app.row_count(ListView::CommentList), 5);
+    app.click_row(ListView::CommentList, 0);
+    EXPECT_EQ(app.nickname(), "云村小透明");
+    EXPECT_TRUE(app.has_avatar());
     EXPECT_FALSE(QApplication::overrideCursor());
   }
 
-  void click_button() { QTest::mouseClick(&window.fetch_button(), Qt::LeftButton); }
-
-  void click_row(ReportView& list, int row) {
-    const QModelIndex index = list.model()->index(row, 0);
-    list.scrollTo(index);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
-  }
-
-  std::string cell(ListView list, int row, int column) {
-    return gbk_to_utf8(controls.cell_text(list, row, column));
-  }
-
-  hostile::MisbehavingServer server;  // started before the window, stopped after it
-  MainWindow window;
-  WindowControls controls{window};
-  std::optional<Workflow> workflow;
+  // Started before the window, stopped after it.
+  hostile::MisbehavingServer server;
+  bool server_started = server.start();
+  testing::WiredWindow app{server.root_url()};
   std::size_t heap_before = 0;
 };
 
@@ -182,14 +155,13 @@ TEST_F(HostileServerTest, ChartPageOf50MegabytesIsReadWhole) {
   server.set_reply(chart_path, answer(html, page));
   page = {};
 
-  const int first = controls.row_count(ListView::SongList);
-  click_button();
-  ASSERT_EQ(controls.row_count(ListView::SongList), first + 3);
-  const demo::Song song = normal_songs()[0];
-  EXPECT_EQ(cell(ListView::SongList, first, 0), "1");
-  EXPECT_EQ(cell(ListView::SongList, first, 1), shown(song.artists.at(0)));
-  EXPECT_EQ(cell(ListView::SongList, first, 2), "《" + shown(song.name) + "》");
-  EXPECT_EQ(cell(ListView::SongList, first, 4), song.comment_thread_id());
+  const int first = app.row_count(ListView::SongList);
+  app.click_button();
+  ASSERT_EQ(app.row_count(ListView::SongList), first + 3);
+  EXPECT_EQ(app.cell(ListView::SongList, first, 0), "1");
+  EXPECT_EQ(app.cell(ListView::SongList, first, 1), "周杰伦");
+  EXPECT_EQ(app.cell(ListView::SongList, first, 2), "《晴天》");
+  EXPECT_EQ(app.cell(ListView::SongList, first, 4), "R_SO_4_1400000001");
 }
 
 // Answers to the button that carry no usable chart: the list keeps the rows it had.
@@ -207,7 +179,7 @@ TEST_F(HostileServerTest, BrokenChartAnswersAddNoRows) {
     Reply reply;
   } cases[] = {
       {"reset inside the song array", reset_at(html, page, in_array)},
-      {"three bytes a second, then closed", trickle_then_close(html, page)},
+      {"three bytes, slowly, then closed", trickle_then_close(html, page)},
       {"gzip without being asked", gzip_unasked(html, page)},
       {"a script in the text area", answer(html, script_page)},
       {"an array nested 100,000 deep", answer(html, nested_page)},
@@ -215,9 +187,9 @@ TEST_F(HostileServerTest, BrokenChartAnswersAddNoRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.set_reply(chart_path, c.reply);
-    const int rows = controls.row_count(ListView::SongList);
-    click_button();
-    EXPECT_EQ(controls.row_count(ListView::SongList), rows);
+    const int rows = app.row_count(ListView::SongList);
+    app.click_button();
+    EXPECT_EQ(app.row_count(ListView::SongList), rows);
     expect_window_answers();
   }
 }
@@ -236,7 +208,7 @@ TEST_F(HostileServerTest, BrokenCommentAnswersEmptyTheList) {
     Reply reply;
   } cases[] = {
       {"reset half-way", reset_at(json, body, body.size() / 2)},
-      {"three bytes a second, then closed", trickle_then_close(json, body)},
+      {"three bytes, slowly, then closed", trickle_then_close(json, body)},
       {"gzip without being asked", gzip_unasked(json, body)},
       {"nested 100,000 deep", answer(json, deep)},
       {"a script instead of JSON", answer(json, script)},
@@ -245,9 +217,9 @@ TEST_F(HostileServerTest, BrokenCommentAnswersEmptyTheList) {
     SCOPED_TRACE(c.name);
     server.set_reply(comments_path, c.reply);
     server.clear_requests();
-    ASSERT_EQ(controls.row_count(ListView::CommentList), 5);
-    click_row(window.song_list(), 0);
-    EXPECT_EQ(controls.row_count(ListView::CommentList), 0);
+    ASSERT_EQ(app.row_count(ListView::CommentList), 5);
+    app.click_row(ListView::SongList, 0);
+    EXPECT_EQ(app.row_count(ListView::CommentList), 0);
     for (const HttpRequest& request : server.requests()) {
       EXPECT_FALSE(request.header("Accept-Encoding")) << request.head;
     }
@@ -258,7 +230,7 @@ TEST_F(HostileServerTest, BrokenCommentAnswersEmptyTheList) {
 // A server that sends one byte and then nothing: the transfer is given up after the receive
 // time-out, and the server sees the connection closed while it still waits.
 TEST_F(HostileServerTest, StalledAnswerIsGivenUp) {
-  internet_testing::set_receive_timeout(1s);
+  std::optional<internet_testing::ReceiveTimeoutGuard> short_limit(std::in_place, 200ms);
   std::atomic<bool> closed_by_client = false;
   server.set_reply(comments_path, [&closed_by_client](Connection& connection, const HttpRequest&) {
     connection.send(
@@ -266,9 +238,9 @@ TEST_F(HostileServerTest, StalledAnswerIsGivenUp) {
         "Content-Length: 1000\r\n\r\n{");
     closed_by_client = !connection.pause(60s);
   });
-  click_row(window.song_list(), 0);
-  EXPECT_EQ(controls.row_count(ListView::CommentList), 0);
-  internet_testing::set_receive_timeout(30s);
+  app.click_row(ListView::SongList, 0);
+  EXPECT_EQ(app.row_count(ListView::CommentList), 0);
+  short_limit.reset();
   expect_window_answers();  // served after the stalled connection has been let go
   EXPECT_TRUE(closed_by_client);
 }
@@ -291,9 +263,9 @@ TEST_F(HostileServerTest, LongResponseHeaderBlockStillGivesTheChart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.set_reply(chart_path, answer(html, page, c.lines));
-    const int rows = controls.row_count(ListView::SongList);
-    click_button();
-    EXPECT_EQ(controls.row_count(ListView::SongList), rows + 3);
+    const int rows = app.row_count(ListView::SongList);
+    app.click_button();
+    EXPECT_EQ(app.row_count(ListView::SongList), rows + 3);
     expect_window_answers();
   }
 }
@@ -309,16 +281,17 @@ TEST_F(HostileServerTest, InvalidUtf8ShowsAsQuestionMarks) {
   }
   body += "]}";
   server.set_reply(comments_path, answer(json, body));
-  click_row(window.song_list(), 0);
-  ASSERT_EQ(controls.row_count(ListView::CommentList), static_cast<int>(std::size(invalid)));
+  app.click_row(ListView::SongList, 0);
+  ASSERT_EQ(app.row_count(ListView::CommentList), static_cast<int>(std::size(invalid)));
+  // One "?" for each maximal run of bytes that cannot start or continue a character, as the
+  // Unicode standard recommends.
+  const std::string shown[] = {"before ?? after", "before ?? after", "before ??? after",
+                               "before ? after", "before ? after"};
   for (int row = 0; row < static_cast<int>(std::size(invalid)); ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(cell(ListView::CommentList, row, 1), "n" + std::to_string(row));
-    const std::string content = cell(ListView::CommentList, row, 2);
-    EXPECT_TRUE(content.starts_with("before ?")) << content;
-    EXPECT_TRUE(content.ends_with("? after")) << content;
-    EXPECT_EQ(content.find_first_not_of("? ", 6), content.size() - 5) << content;
-    EXPECT_EQ(cell(ListView::CommentList, row, 5), std::to_string(row));
+    EXPECT_EQ(app.cell(ListView::CommentList, row, 1), "n" + std::to_string(row));
+    EXPECT_EQ(app.cell(ListView::CommentList, row, 2), shown[row]);
+    EXPECT_EQ(app.cell(ListView::CommentList, row, 5), std::to_string(row));
   }
 }
 
@@ -335,24 +308,25 @@ TEST_F(HostileServerTest, HugePictureClaimsLeaveTheAvatarEmpty) {
       {"/huge.jpg", hostile::huge_jpeg()},
   };
   demo::Thread thread = normal_thread();
-  thread.plain = demo::make_comments(static_cast<int>(std::size(pictures)), 9, false);
+  thread.plain.clear();
   for (std::size_t i = 0; i < std::size(pictures); ++i) {
-    thread.plain[i].avatar_path = pictures[i].path;
+    thread.plain.push_back({"路人" + std::to_string(i), "评论比歌还好听 " + std::to_string(i),
+                            1388505600000, pictures[i].path, 0});
     server.set_reply(pictures[i].path, answer("image/png", pictures[i].bytes));
   }
   server.set_reply(comments_path, answer(json, demo::comments_json(thread, server.root_url())));
-  click_row(window.song_list(), 0);
-  ASSERT_EQ(controls.row_count(ListView::CommentList), 2 + static_cast<int>(std::size(pictures)));
+  app.click_row(ListView::SongList, 0);
+  ASSERT_EQ(app.row_count(ListView::CommentList), 2 + static_cast<int>(std::size(pictures)));
 
   for (std::size_t i = 0; i < std::size(pictures); ++i) {
     SCOPED_TRACE(pictures[i].path);
-    click_row(window.comment_list(), 0);
-    ASSERT_TRUE(window.avatar_box().has_picture());
-    click_row(window.comment_list(), 2 + static_cast<int>(i));
-    EXPECT_FALSE(window.avatar_box().has_picture());
-    EXPECT_EQ(window.nickname_label().text().toStdString(), shown(thread.plain[i].nickname));
-    EXPECT_TRUE(window.content_box().toPlainText().toStdString().starts_with(
-        shown(thread.plain[i].content)));
+    app.click_row(ListView::CommentList, 0);
+    ASSERT_TRUE(app.has_avatar());
+    app.click_row(ListView::CommentList, 2 + static_cast<int>(i));
+    EXPECT_FALSE(app.has_avatar());
+    EXPECT_EQ(app.nickname(), "路人" + std::to_string(i));
+    EXPECT_TRUE(app.content().starts_with("评论比歌还好听 " + std::to_string(i) + "\n\n-----《"))
+        << app.content();
   }
 }
 

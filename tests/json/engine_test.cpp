@@ -135,7 +135,7 @@ TEST(ScriptEngine, ParsesJsonAsDataOnly) {
   EXPECT_EQ(engine->eval_text("v.a[1]"), "x");
   EXPECT_TRUE(engine->parse_json_into("v", R"("1+1")"));
   EXPECT_EQ(engine->eval_text("typeof v"), "string");
-  engine->run("var ran = false");
+  ASSERT_TRUE(engine->run("var ran = false"));
   for (const char* text : {"", "ran = true", "(function(){ran = true})()", "{a:1}", "[1,]"}) {
     EXPECT_FALSE(engine->parse_json_into("v", text)) << text;
     EXPECT_EQ(engine->eval_text("v"), "1+1") << text;
@@ -229,7 +229,7 @@ TEST(ScriptEngine, ScriptsCannotExhaustMemoryOrStack) {
       engine->run("a = null; s = null; " + std::string(100000, '[') + std::string(100000, ']')));
   // The engine goes on working, and gives its memory back.
   EXPECT_EQ(engine->eval_number("1 + 1"), 2);
-  engine->run("a = null; s = null");
+  ASSERT_TRUE(engine->run("a = null; s = null"));
   EXPECT_LT(engine->memory_in_use(), at_start + (1 << 20));
 }
 

@@ -108,7 +108,7 @@ TEST(SupportScript, AgreesWithTheNativeJson) {
 
 TEST(SupportScript, AddsEnumerableHelpersButKeepsNativeJson) {
   auto engine = Engine::create();
-  engine->run("var native_stringify = JSON.stringify, native_parse = JSON.parse");
+  ASSERT_TRUE(engine->run("var native_stringify = JSON.stringify, native_parse = JSON.parse"));
   ASSERT_TRUE(engine->add_code(support_script()));
   EXPECT_TRUE(engine->eval_boolean("JSON.stringify === native_stringify"));
   EXPECT_TRUE(engine->eval_boolean("JSON.parse === native_parse"));

@@ -34,6 +34,15 @@ Picture black_and_white(const IndexedPicture& indexed) {
   return picture;
 }
 
+// The indexed picture as shown when only the first `kept` palette entries are in the file:
+// the indices past them show opaque black.
+Picture with_short_palette(IndexedPicture indexed, std::size_t kept) {
+  for (std::size_t i = kept; i < indexed.palette.size(); ++i) {
+    indexed.palette[i] = 0xFF000000;
+  }
+  return to_picture(indexed);
+}
+
 // The first picture drawn at (left, top) on a transparent screen.
 Picture placed(const Picture& picture, int screen_width, int screen_height, int left, int top) {
   Picture screen{screen_width, screen_height, {}};
@@ -90,6 +99,21 @@ void add_gif(std::vector<Fixture>& fixtures) {
       {"gif image placed on a larger screen", PictureKind::gif,
        make_gif(sixteen, {.screen_width = 20, .screen_height = 12, .left = 4, .top = 3}),
        placed(to_picture(sixteen), 20, 12, 4, 3), 0, ""});
+  // The canvas grows to hold an image that reaches past the screen, as many real files have.
+  fixtures.push_back(
+      {"gif image reaching past a smaller screen", PictureKind::gif,
+       make_gif(sixteen, {.screen_width = 6, .screen_height = 4, .left = 2, .top = 1}),
+       placed(to_picture(sixteen), 15, 8, 2, 1), 0, ""});
+  fixtures.push_back(
+      {"gif image on a 0x0 screen", PictureKind::gif,
+       make_gif(sixteen, {.screen_width = 0, .screen_height = 0, .left = 1, .top = 2}),
+       placed(to_picture(sixteen), 14, 9, 1, 2), 0, ""});
+  // Indices 2 to 15 against a table of two colours, global and local.
+  fixtures.push_back({"gif indices past a short colour table", PictureKind::gif,
+                      make_gif(sixteen, {.table_bits = 1}), with_short_palette(sixteen, 2), 0, ""});
+  fixtures.push_back({"gif indices past a short local colour table", PictureKind::gif,
+                      make_gif(sixteen, {.local_colours = true, .table_bits = 1}),
+                      with_short_palette(sixteen, 2), 0, ""});
   fixtures.push_back({"gif first of two images", PictureKind::gif,
                       make_gif(sixteen, {.second_image = true}), to_picture(sixteen), 0, "gif"});
 }
@@ -122,6 +146,12 @@ void add_bmp(std::vector<Fixture>& fixtures) {
                       to_picture(sixteen), 0, "bmp"});
   fixtures.push_back(
       {"bmp 1-bit", PictureKind::bmp, make_bmp(two, {.bits = 1}), to_picture(two), 0, "bmp"});
+  // A palette of three colours (the header says so) for indices up to 15.
+  IndexedPicture short_palette = sixteen;
+  short_palette.palette.resize(3);
+  const FileBytes short_palette_bmp = make_bmp(short_palette, {.bits = 8});
+  fixtures.push_back({"bmp 8-bit indices past a short palette", PictureKind::bmp, short_palette_bmp,
+                      with_short_palette(sixteen, 3), 0, ""});
   fixtures.push_back({"bmp 8-bit with a core header", PictureKind::bmp,
                       make_bmp(many, {.header = BmpHeader::core}), to_picture(many), 0, "bmp"});
   fixtures.push_back({"bmp 8-bit run-length", PictureKind::bmp,

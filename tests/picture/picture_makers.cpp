@@ -228,6 +228,7 @@ int bits_for(std::size_t colours) {
 }
 
 void put_gif_image(FileBytes& out, const IndexedPicture& picture, const GifForm& form, int bits) {
+  const int table_bits = form.table_bits.value_or(bits);
   put_u8(out, 0x2C);
   put_u16le(out, static_cast<unsigned>(form.left));
   put_u16le(out, static_cast<unsigned>(form.top));
@@ -235,11 +236,11 @@ void put_gif_image(FileBytes& out, const IndexedPicture& picture, const GifForm&
   put_u16le(out, static_cast<unsigned>(picture.height));
   unsigned flags = form.interlaced ? 0x40 : 0;
   if (form.local_colours) {
-    flags |= 0x80 | static_cast<unsigned>(bits - 1);
+    flags |= 0x80 | static_cast<unsigned>(table_bits - 1);
   }
   put_u8(out, flags);
   if (form.local_colours) {
-    put_colour_table(out, picture.palette, bits);
+    put_colour_table(out, picture.palette, table_bits);
   }
   const int min_code_size = std::max(2, bits);
   put_u8(out, static_cast<unsigned>(min_code_size));
@@ -592,11 +593,12 @@ FileBytes make_gif(const IndexedPicture& picture, const GifForm& form) {
   FileBytes out = {'G', 'I', 'F', '8', '9', 'a'};
   put_u16le(out, static_cast<unsigned>(form.screen_width.value_or(picture.width)));
   put_u16le(out, static_cast<unsigned>(form.screen_height.value_or(picture.height)));
-  put_u8(out, form.local_colours ? 0x70 : (0xF0 | static_cast<unsigned>(bits - 1)));
+  const int table_bits = form.table_bits.value_or(bits);
+  put_u8(out, form.local_colours ? 0x70 : (0xF0 | static_cast<unsigned>(table_bits - 1)));
   put_u8(out, 0);
   put_u8(out, 0);
   if (!form.local_colours) {
-    put_colour_table(out, picture.palette, bits);
+    put_colour_table(out, picture.palette, table_bits);
   }
   if (form.transparent >= 0) {
     out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, static_cast<std::uint8_t>(form.transparent), 0});

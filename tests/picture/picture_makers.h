@@ -61,6 +61,8 @@ struct GifForm {
   bool clear_when_full = true;
   // A second image after the first, which a decoder of the first image must ignore.
   bool second_image = false;
+  // A colour table of 2^table_bits entries when it should hold fewer than the indices reach.
+  std::optional<int> table_bits = std::nullopt;
 };
 FileBytes make_gif(const IndexedPicture& picture, const GifForm& form = {});
 

@@ -47,6 +47,21 @@ TEST(Find, Table) {
        "A",
        "A", 1, false, 4},
       {"ab\xB0", "\xB0", 1, false, 3},
+      // 80 (the euro sign, one byte in GBK's Windows form) and FF lead a character too
+      {"\x80"
+       "a",
+       "a", 1, false, -1},
+      {"\xFF"
+       "a",
+       "a", 1, false, -1},
+      {"\x80\x80"
+       "ab",
+       "\x80"
+       "a",
+       1, false, -1},
+      {"\xFF"
+       "ab",
+       "b", 1, false, 3},
       // the scan steps from the start position, wherever that falls
       {"\xD6\xD0\xCE\xC4", "\xD0\xCE", 2, false, 2},
       // ignore case touches single-byte letters only
@@ -92,6 +107,13 @@ TEST(ReverseFind, Table) {
       {"\xB0\x41"
        "A\xB0\x41",
        "A", std::nullopt, false, 3},
+      {"x\x80"
+       "a",
+       "a", std::nullopt, false, -1},
+      {"\xFF"
+       "ab\xFF"
+       "a",
+       "a", std::nullopt, false, -1},
       {"aXbx", "X", std::nullopt, true, 4},
       {"aXbx", "X", std::nullopt, false, 2},
   };

@@ -30,6 +30,11 @@ TEST(TrimBlanks, Table) {
       {"\xB0\xA1\xA1", "\xB0\xA1\xA1"},
       {"\xB0\xA1\xA1\xA1", "\xB0\xA1"},
       {"\xA1\xA1\xB0\xA1 ", "\xB0\xA1"},
+      // 80 and FF lead a character: the space or A1 after them is their second byte
+      {"\x80 ", "\x80 "},
+      {" \xFF ", "\xFF "},
+      {"\x80\xA1\xA1\xA1", "\x80\xA1"},
+      {"\xFF\xA1\xA1", "\xFF\xA1\xA1"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trim_blanks(c.text), c.expected) << "'" << c.text << "'";
@@ -52,6 +57,8 @@ TEST(Split, Table) {
       {"k=1\r\nm=2\r\n", "\r\n", {"k=1", "m=2"}},
       // a separator byte that is the second half of a character does not split
       {"\xB0,a,b", ",", {"\xB0,a", "b"}},
+      {"\x80,a,b", ",", {"\x80,a", "b"}},
+      {"\xFF,a,b", ",", {"\xFF,a", "b"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(split(c.text, c.separator), c.expected) << "'" << c.text << "'";

@@ -9,6 +9,7 @@
 
 #include "text/gbk.h"
 #include "tools/demo_service.h"
+#include "web/web_request.h"
 #include "workflow/service_values.h"
 
 namespace hc {
@@ -100,6 +101,42 @@ TEST_F(RequestTest, CommentRequestCarriesTheIdInItsUrlOnlyAndAFittingContentLeng
                   "Cookie: " + std::string(service_values::comment_cookie_text),
               }));
     EXPECT_EQ(request.header("Content-Length"), std::to_string(request.body.size()));
+  }
+}
+
+// Cookies that answers set are not carried into the next request: each one sends the fixed
+// cookie text again.
+TEST_F(RequestTest, EachRequestStartsFromTheFixedCookieText) {
+  const std::vector<std::pair<std::string, std::string>> set_cookies = {
+      {"Set-Cookie", "VISIT-STATE=changed; Path=/"},
+      {"Set-Cookie", "SESSION_TOKEN=changed; Path=/"},
+      {"Set-Cookie", "added=1; Path=/"},
+  };
+  service_.set_answer("/discover/toplist",
+                      {200, "text/html; charset=utf-8", "<html></html>", set_cookies});
+  service_.set_answer("/weapi/v1/resource/comments/R_SO_4_1",
+                      {200, "application/json", "{}", set_cookies});
+  // The answers do set cookies: a request of the same kind receives and merges them.
+  WebRequest probe;
+  probe.url = chart_page_url(settings_);
+  probe.send_cookies = std::string(service_values::chart_cookie_text);
+  (void)web_request(probe);  // only the cookies written back matter here
+  EXPECT_TRUE(probe.send_cookies->starts_with(
+      "VISIT-STATE=changed; SESSION_TOKEN=changed; added=1; _visit_mark_="))
+      << *probe.send_cookies;
+  service_.clear_requests();
+
+  for (int round = 0; round < 2; ++round) {
+    (void)fetch_chart_page(settings_);  // only the request matters here
+    (void)fetch_comments(settings_, "R_SO_4_1");
+  }
+  const std::vector<RecordedRequest> requests = service_.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string_view fixed =
+        i % 2 == 0 ? service_values::chart_cookie_text : service_values::comment_cookie_text;
+    EXPECT_EQ(requests[i].header("Cookie"), std::string(fixed));
   }
 }
 

@@ -14,7 +14,7 @@ namespace hc {
 namespace {
 
 constexpr long connect_timeout_seconds = 60;
-std::atomic<long> receive_timeout_seconds{30};
+std::atomic<long> receive_timeout_ms{30000};
 std::atomic<long> overall_timeout_seconds{120};
 // The longest wait for the network between two looks at the transfer's progress.
 constexpr int poll_limit_ms = 1000;
@@ -124,8 +124,8 @@ void set_redirects(CURL* handle, bool follow, const std::string& redirect_scheme
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
 }
 
-std::chrono::seconds receive_timeout() {
-  return std::chrono::seconds(receive_timeout_seconds);
+std::chrono::milliseconds receive_timeout() {
+  return std::chrono::milliseconds(receive_timeout_ms);
 }
 
 std::chrono::seconds overall_timeout() {
@@ -186,8 +186,8 @@ void set_extra_ca_file(std::string path) {
   extra_ca_file = std::move(path);
 }
 
-void set_receive_timeout(std::chrono::seconds timeout) {
-  receive_timeout_seconds = static_cast<long>(timeout.count());
+std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout) {
+  return std::chrono::milliseconds(receive_timeout_ms.exchange(static_cast<long>(timeout.count())));
 }
 
 void set_overall_timeout(std::chrono::seconds timeout) {

@@ -27,10 +27,10 @@ struct CurlMultiDeleter {
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
 // A fresh easy handle (libcurl initialised once per process), or null when out of memory.
-CurlEasy make_curl_easy();
+[[nodiscard]] CurlEasy make_curl_easy();
 
 // Appends a copy of the line; false when out of memory.
-bool append_line(CurlList& list, const std::string& line);
+[[nodiscard]] bool append_line(CurlList& list, const std::string& line);
 
 // What every transfer gets: give up connecting after 60 s, verify certificate chains and host
 // names against the system's trust store, ignore proxy settings of the environment, never raise
@@ -46,7 +46,7 @@ inline constexpr long max_redirects = 30;
 void set_redirects(CURL* handle, bool follow, const std::string& redirect_schemes);
 
 // How long a connected transfer may go without receiving or sending anything (30 s).
-std::chrono::seconds receive_timeout();
+std::chrono::milliseconds receive_timeout();
 
 // How long one request may take in all, redirects included (120 s).
 std::chrono::seconds overall_timeout();

@@ -49,13 +49,13 @@ class InternetSession {
   // A proxy list holds entries such as "HOST:PORT" (every scheme) or "http=HOST:PORT" (plain
   // requests only), separated by spaces or semicolons; the bypass list names hosts reached
   // directly. Fails for a proxy session whose list holds no entry.
-  static std::optional<InternetSession> open(std::string agent, ProxyAccess access,
-                                             std::string_view proxy_list = {},
-                                             std::string_view bypass_list = {});
+  [[nodiscard]] static std::optional<InternetSession> open(std::string agent, ProxyAccess access,
+                                                           std::string_view proxy_list = {},
+                                                           std::string_view bypass_list = {});
 
   const std::string& agent() const { return agent_; }
   // The proxy, as a URL, for requests of the scheme ("http" or "https"), if one applies.
-  std::optional<std::string> proxy_for(std::string_view scheme) const;
+  [[nodiscard]] std::optional<std::string> proxy_for(std::string_view scheme) const;
   // The hosts reached without the proxy, separated by commas.
   const std::string& bypass_hosts() const { return bypass_hosts_; }
 
@@ -69,8 +69,8 @@ class InternetConnection {
  public:
   // Nothing goes over the network yet. Fails for an empty host, one with characters that no
   // host name has, or a port above 65535; port 0 means the scheme's default.
-  static std::optional<InternetConnection> open(const InternetSession& session, std::string host,
-                                                std::int64_t port);
+  [[nodiscard]] static std::optional<InternetConnection> open(const InternetSession& session,
+                                                              std::string host, std::int64_t port);
 
   const InternetSession& session() const { return session_; }
   const std::string& host() const { return host_; }
@@ -90,13 +90,15 @@ class InternetRequest {
   // Fails for a method that is not a token, a path that does not begin with "/", a version
   // other than "HTTP/1.0" or "HTTP/1.1" (empty: 1.1). The path goes out as given, dot segments
   // included, with spaces, control bytes, bytes beyond ASCII and "#" percent-encoded.
-  static std::optional<InternetRequest> open(const InternetConnection& connection,
-                                             std::string_view method, std::string_view path,
-                                             std::string_view version, std::uint32_t flags);
+  [[nodiscard]] static std::optional<InternetRequest> open(const InternetConnection& connection,
+                                                           std::string_view method,
+                                                           std::string_view path,
+                                                           std::string_view version,
+                                                           std::uint32_t flags);
 
   // Only the redirect flags are taken; a value that asks to ignore certificate problems is
   // refused whole and returns false.
-  bool set_security_flags(std::uint32_t flags);
+  [[nodiscard]] bool set_security_flags(std::uint32_t flags);
 
   // Sends the header block (lines separated by CRLF) and the body, and receives the response.
   // The block goes out line by line as written, after the Host line; a User-Agent line with
@@ -107,15 +109,15 @@ class InternetRequest {
   // without body or body headers; one to another origin leaves out its Host, Cookie and
   // Authorization lines. A body over 64 MiB, a stop and the time limits of the transfer (see
   // curl_easy.h) make the request fail.
-  bool send(std::string_view header_block, std::span<const std::uint8_t> body,
-            const std::stop_token& stop = {});
+  [[nodiscard]] bool send(std::string_view header_block, std::span<const std::uint8_t> body,
+                          const std::stop_token& stop = {});
 
   // Copies the next part of the body into the buffer; 0 at the end.
-  std::size_t read(std::span<std::uint8_t> buffer);
+  [[nodiscard]] std::size_t read(std::span<std::uint8_t> buffer);
 
   // The final response's raw header block, when it fits with a terminating zero into
   // buffer_size bytes.
-  std::optional<std::string> raw_headers(std::size_t buffer_size) const;
+  [[nodiscard]] std::optional<std::string> raw_headers(std::size_t buffer_size) const;
 
  private:
   InternetRequest(const InternetConnection& connection, CurlEasy handle, std::string method,

@@ -10,8 +10,23 @@ namespace hc::internet_testing {
 // A PEM file of certificate authorities trusted in addition to the system's (empty: none).
 void set_extra_ca_file(std::string path);
 
-// How long a transfer may receive nothing before it is given up (30 s unless changed).
-void set_receive_timeout(std::chrono::seconds timeout);
+// How long a transfer may receive nothing before it is given up (30 s unless changed); gives
+// the time-out it replaces.
+std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout);
+
+// Sets the receive time-out for as long as it lives and puts the one before back when it goes,
+// also when a test stops half-way.
+class ReceiveTimeoutGuard {
+ public:
+  explicit ReceiveTimeoutGuard(std::chrono::milliseconds timeout)
+      : before_(set_receive_timeout(timeout)) {}
+  ~ReceiveTimeoutGuard() { set_receive_timeout(before_); }
+  ReceiveTimeoutGuard(const ReceiveTimeoutGuard&) = delete;
+  ReceiveTimeoutGuard& operator=(const ReceiveTimeoutGuard&) = delete;
+
+ private:
+  std::chrono::milliseconds before_;
+};
 
 // How long a request may take in all (120 s unless changed).
 void set_overall_timeout(std::chrono::seconds timeout);

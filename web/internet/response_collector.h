@@ -35,7 +35,7 @@ class ResponseCollector {
   bool has_redirect() const { return redirect_to_follow_; }
   const Bytes& body() const { return body_; }
   // The header block when it fits, with a terminating zero, into buffer_size bytes.
-  std::optional<std::string> header_block(std::size_t buffer_size) const;
+  [[nodiscard]] std::optional<std::string> header_block(std::size_t buffer_size) const;
 
  private:
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
@@ -49,7 +49,7 @@ class ResponseCollector {
 
   CURL* handle_ = nullptr;
   bool follows_redirects_ = false;
-  std::chrono::seconds idle_limit_{};
+  std::chrono::milliseconds idle_limit_{};
   Clock::time_point last_activity_{};
   Clock::time_point deadline_{};
   std::size_t body_limit_ = 0;

@@ -41,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"c=1; a=1; d=1", "b=2; a=2", "b=2; a=2; c=1; d=1"},
                       // An empty item between two separators is an item with an empty name.
                       MergeCase{"a=1; ; b=2", "", "a=1; ; b=2"},
-                      MergeCase{"a=1", "a=Deleted", "a=Deleted"}));
+                      // Only an item that ends with "=deleted" is a deletion.
+                      MergeCase{"a=1", "a=Deleted", "a=Deleted"},
+                      MergeCase{"a=1", "a=deleted2", "a=deleted2"},
+                      MergeCase{"a=deleted2; b=1", "", "a=deleted2; b=1"}));
 
 TEST(CookieName, TextBeforeTheFirstEqualsTrimmed) {
   EXPECT_EQ(cookie_name(" sid = abc=def"), "sid");

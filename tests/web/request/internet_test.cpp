@@ -107,7 +107,7 @@ TEST(InternetRequest, PathGoesOutAsGivenWithSpacesControlAndHighBytesEncoded) {
   auto request = open_request("a", ProxyAccess::direct, "", "127.0.0.1", server.port(),
                               "/a b/../\xC4\xE3\r\n?x=%41 1#frag", 0);
   ASSERT_TRUE(request);
-  request->send("", {});
+  (void)request->send("", {});  // only the bytes the server received are checked
   EXPECT_TRUE(
       server.request().starts_with("GET /a%20b/../%C4%E3%0D%0A?x=%41%201%23frag HTTP/1.1\r\n"))
       << server.request();
@@ -118,7 +118,7 @@ TEST(InternetRequest, AgentCannotBreakTheRequestLines) {
   auto request =
       open_request("A/1\r\nEvil: 1", ProxyAccess::direct, "", "127.0.0.1", server.port(), "/", 0);
   ASSERT_TRUE(request);
-  request->send("", {});
+  (void)request->send("", {});  // only the bytes the server received are checked
   EXPECT_EQ(server.request(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                                   "\r\nUser-Agent: A/1\r\n\r\n");
 }

@@ -431,23 +431,26 @@ class RedirectTest : public ::testing::Test {
   std::optional<HttpServer> plain_;
 };
 
-TEST_F(RedirectTest, FollowedRedirectGivesTheFinalResponse) {
-  WebRequest request;
-  request.url = url("/start");
-  request.send_cookies = "";
-  EXPECT_EQ(text_of(web_request(request)), "final");
-  EXPECT_TRUE(request.response_headers.starts_with("HTTP/1.1 200 OK\r\n"));
-  EXPECT_EQ(request.received_cookies, "f=2");
-}
-
-TEST_F(RedirectTest, NoRedirectGivesTheRedirectItself) {
-  WebRequest request;
-  request.url = url("/start");
-  request.send_cookies = "";
-  request.no_redirect = true;
-  EXPECT_EQ(text_of(web_request(request)), "moved");
-  EXPECT_TRUE(request.response_headers.starts_with("HTTP/1.1 302 Found\r\n"));
-  EXPECT_EQ(request.received_cookies, "r=1");
+TEST_F(RedirectTest, FollowedUnlessNoRedirectIsAsked) {
+  const struct {
+    bool no_redirect;
+    const char* body;
+    const char* status_line;
+    const char* received_cookies;
+  } cases[] = {
+      {false, "final", "HTTP/1.1 200 OK\r\n", "f=2"},
+      {true, "moved", "HTTP/1.1 302 Found\r\n", "r=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.no_redirect ? "no redirect" : "redirect followed");
+    WebRequest request;
+    request.url = url("/start");
+    request.send_cookies = "";
+    request.no_redirect = c.no_redirect;
+    EXPECT_EQ(text_of(web_request(request)), c.body);
+    EXPECT_TRUE(request.response_headers.starts_with(c.status_line)) << request.response_headers;
+    EXPECT_EQ(request.received_cookies, c.received_cookies);
+  }
 }
 
 // A redirect status without a Location to follow is the final answer, returned like any other.
@@ -641,7 +644,8 @@ TEST(WebRequestHostile, ResetMidBodyKeepsTheBodySoFar) {
 }
 
 TEST(WebRequestHostile, SilentServerIsGivenUpAfterTheReceiveTimeout) {
-  internet_testing::set_receive_timeout(std::chrono::seconds(2));
+  constexpr auto receive_limit = std::chrono::milliseconds(200);
+  const internet_testing::ReceiveTimeoutGuard guard(receive_limit);
   const std::string part(100, 'b');
   CannedAnswerServer mid_body({CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + part,
                                            CannedReply::Then::stall}});
@@ -656,8 +660,11 @@ TEST(WebRequestHostile, SilentServerIsGivenUpAfterTheReceiveTimeout) {
   second.url = no_answer.url("/");
   EXPECT_TRUE(web_request(second).empty());
   EXPECT_EQ(second.response_headers, spaces);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
-  internet_testing::set_receive_timeout(std::chrono::seconds(30));
+  // Each transfer ends after the limit, once libcurl looks again (about once a second while a
+  // transfer is silent); three times that for a loaded machine stays far below the 30 s the
+  // layer waits by default.
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            3 * 2 * (receive_limit + std::chrono::seconds(1)));
 }
 
 TEST(WebRequestHostile, LargeBodiesArriveWhole) {
