@@ -1,16 +1,25 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/click_wiring.h"
+#include "app/display.h"
 #include "app/main_window.h"
 #include "app/window_controls.h"
+#include "cli/command_line.h"
+#include "cli/export_command.h"
+#include "cli/settings_file.h"
 #include "workflow/workflow.h"
 
 namespace {
+
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
 
 void report_fatal(const char* message) {
   std::fprintf(stderr, "hotcomments: %s\n", message);
@@ -19,18 +28,17 @@ void report_fatal(const char* message) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  const auto settings = hc::service_settings_from_command_line(argc, argv);
-  if (!settings) {
-    return 2;  // the message is on stderr
+int run_window(int argc, char** argv, const hc::ServiceSettings& settings, bool verbose) {
+  if (const auto missing = hc::missing_display()) {
+    std::fprintf(stderr, "hotcomments: %s\n", missing->c_str());
+    return exit_failure;
   }
+  const std::unique_ptr<QApplication> application = hc::open_application(argc, argv, verbose);
 
   hc::MainWindow window;
   hc::WindowControls controls(window);
-  hc::Workflow workflow(controls, *settings);
+  controls.set_verbose(verbose);
+  hc::Workflow workflow(controls, settings);
 
   hc::wire_clicks(window, workflow);
 
@@ -46,5 +54,42 @@ int main(int argc, char** argv) {
     window.repaint();
     return 0;
   }
-  return application.exec();
+  return QApplication::exec();
+}
+
+}  // namespace
+
+// Everything but the window works without a display: the arguments, the settings file and
+// export never create a GUI application object.
+int main(int argc, char** argv) {
+  const hc::ParsedArguments parsed = hc::parse_arguments(hc::arguments_of(argc, argv));
+  if (!parsed.invocation) {
+    std::fprintf(stderr, "hotcomments: %s\n%s", parsed.error.c_str(), hc::usage_text().c_str());
+    return exit_usage;
+  }
+  const hc::Invocation& invocation = *parsed.invocation;
+  if (invocation.command == hc::Command::help) {
+    std::fputs(hc::help_text().c_str(), stdout);
+    return 0;
+  }
+  if (invocation.command == hc::Command::version) {
+    std::fputs(hc::version_text().c_str(), stdout);
+    return 0;
+  }
+
+  const hc::LoadedSettings loaded =
+      hc::load_settings(invocation.config_file, invocation.service_root);
+  for (const std::string& warning : loaded.warnings) {
+    std::fprintf(stderr, "hotcomments: %s\n", warning.c_str());
+  }
+  if (!loaded.settings) {
+    std::fprintf(stderr, "hotcomments: %s\n", loaded.error.c_str());
+    return exit_usage;
+  }
+
+  if (invocation.command == hc::Command::window) {
+    return run_window(argc, argv, *loaded.settings, invocation.verbose);
+  }
+  const QCoreApplication application(argc, argv);
+  return hc::run_export(invocation, *loaded.settings, stdout, stderr);
 }

@@ -1,8 +1,13 @@
 #include "app/window_controls.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolTip>
+
+#include <cstdio>
 
 #include "app/avatar_box.h"
 #include "app/busy_wait.h"
@@ -10,6 +15,9 @@
 #include "app/main_window.h"
 #include "app/report_model.h"
 #include "app/report_view.h"
+#include "cli/messages.h"
+#include "text/gbk.h"
+#include "workflow/failures.h"
 
 namespace hc {
 
@@ -80,6 +88,44 @@ void WindowControls::set_busy(bool busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   } else {
     QApplication::restoreOverrideCursor();
+  }
+}
+
+namespace {
+
+// Long enough to read a short line, short enough not to linger over the next click.
+constexpr int failure_tip_milliseconds = 5000;
+
+QWidget& clicked_widget(MainWindow& window, ClickedControl control) {
+  switch (control) {
+    case ClickedControl::FetchButton:
+      return window.fetch_button();
+    case ClickedControl::SongList:
+      return window.song_list();
+    case ClickedControl::CommentList:
+      break;
+  }
+  return window.comment_list();
+}
+
+}  // namespace
+
+void WindowControls::report_failure(ClickedControl control, const RequestFailure& failure) {
+  const std::string message = failure_message(failure);
+  std::fprintf(stderr, "hotcomments: %s\n", gbk_to_utf8(message).c_str());
+  QWidget& widget = clicked_widget(window_, control);
+  // Where the click was when it was on the control, else the control's middle.
+  QPoint at = widget.mapFromGlobal(QCursor::pos());
+  if (!widget.rect().contains(at)) {
+    at = widget.rect().center();
+  }
+  QToolTip::showText(widget.mapToGlobal(at), qstring_from_gbk(message), &widget, widget.rect(),
+                     failure_tip_milliseconds);
+}
+
+void WindowControls::report_request(const RequestOutcome& request) {
+  if (verbose_) {
+    std::fprintf(stderr, "hotcomments: %s\n", request_log_line(request).c_str());
   }
 }
 

@@ -36,11 +36,18 @@ class WindowControls final : public Controls {
   // Shows or takes away the busy cursor.
   void set_busy(bool busy);
 
+  // A tool tip at the clicked control for a few seconds, and the same line on stderr.
+  void report_failure(ClickedControl control, const RequestFailure& failure) override;
+  // One line on stderr per request when verbose.
+  void report_request(const RequestOutcome& request) override;
+  void set_verbose(bool verbose) { verbose_ = verbose; }
+
  private:
   ReportView& widget(ListView list) const;
 
   MainWindow& window_;
   bool busy_ = false;
+  bool verbose_ = false;
 };
 
 }  // namespace hc

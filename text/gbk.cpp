@@ -3,38 +3,17 @@
 #include <unicode/ucnv.h>
 
 #include <array>
-#include <memory>
+
+#include "text/icu_converter.h"
 
 namespace hc {
 namespace {
 
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-Converter open_converter(const char* name) {
-  UErrorCode status = U_ZERO_ERROR;
-  Converter converter(ucnv_open(name, &status));
-  if (U_FAILURE(status)) {
-    return nullptr;
-  }
-  return converter;
-}
-
 // Opening a converter costs far more than a short conversion, and texts cross to the toolkit
-// many times per click, so each thread keeps one pair. The GBK side writes "?" for characters
-// it lacks, as the Windows code page does.
+// many times per click, so each thread keeps one pair.
 struct Converters {
-  Converter gbk = open_converter("GBK");
-  Converter utf8 = open_converter("UTF-8");
-
-  Converters() {
-    if (gbk) {
-      UErrorCode status = U_ZERO_ERROR;
-      ucnv_setSubstChars(gbk.get(), "?", 1, &status);
-    }
-  }
+  IcuConverter gbk = open_icu_converter("GBK");
+  IcuConverter utf8 = open_icu_converter("UTF-8");
 };
 
 Converters& converters() {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string_view>
+
+#include "text/icu_converter.h"
 
 namespace hc {
 namespace {
@@ -13,23 +14,6 @@ namespace {
 constexpr const char* default_from_charset = "UTF-8";
 constexpr const char* default_to_charset = "GBK";
 constexpr char16_t byte_order_mark = u'\uFEFF';
-
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-// A converter that writes "?" for characters its charset lacks, as the Windows code pages do.
-Converter open_converter(const std::string& name) {
-  UErrorCode status = U_ZERO_ERROR;
-  Converter converter(ucnv_open(name.c_str(), &status));
-  if (U_FAILURE(status)) {
-    return nullptr;
-  }
-  UErrorCode ignored = U_ZERO_ERROR;  // charsets such as UTF-16 cannot take it, nor need it
-  ucnv_setSubstChars(converter.get(), "?", 1, &ignored);
-  return converter;
-}
 
 // Runs one ICU conversion call over the whole input, growing the output until it fits.
 template <typename Output, typename Input, typename Call>
@@ -81,9 +65,9 @@ bool same_charset(UConverter* a, UConverter* b) {
 // The whole conversion; nothing when a charset is unknown or a step fails.
 std::optional<std::string> reencode(std::string_view data, const std::string& from_charset,
                                     const std::string& to_charset) {
-  const Converter from = open_converter(from_charset);
-  const Converter gbk = open_converter(default_to_charset);
-  const Converter to = open_converter(to_charset);
+  const IcuConverter from = open_icu_converter(from_charset.c_str());
+  const IcuConverter gbk = open_icu_converter(default_to_charset);
+  const IcuConverter to = open_icu_converter(to_charset.c_str());
   if (!from || !gbk || !to) {
     return std::nullopt;
   }

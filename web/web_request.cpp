@@ -104,6 +104,8 @@ Bytes read_body(InternetRequest& request) {
 }  // namespace
 
 Bytes web_request(WebRequest& request) {
+  request.transfer_error = TransferError::failed;
+  request.status = 0;
   if (request.normalize_headers) {
     request.headers = normalize_header_names(request.headers);
   }
@@ -151,6 +153,11 @@ Bytes web_request(WebRequest& request) {
     (void)internet_request->send(request.headers, request.body_bytes, request.stop);
   }
 
+  request.transfer_error = internet_request->transfer_error();
+  request.status = internet_request->status();
+  if (request.status == 0 && request.transfer_error == TransferError::none) {
+    request.transfer_error = TransferError::failed;  // refused before anything went out
+  }
   Bytes body = read_body(*internet_request);
   request.response_headers = std::string(response_header_buffer_size, ' ');
   if (std::optional<std::string> raw = internet_request->raw_headers(response_header_buffer_size)) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/bytes.h"
+#include "web/internet/transfer_error.h"
 
 namespace hc {
 
@@ -30,6 +31,11 @@ struct WebRequest {
   bool add_default_headers = true;
   bool normalize_headers = true;
   std::stop_token stop;  // once stopped, the transfer ends early and the call returns nothing
+
+  // Written by the call, beside the parameters above: why no complete answer came (none when
+  // one did), and the final answer's HTTP status (0 without an answer).
+  TransferError transfer_error = TransferError::none;
+  int status = 0;
 };
 
 // Sends the request synchronously and returns the whole response body, whatever its status;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/bytes.h"
+#include "workflow/request_outcome.h"
 
 namespace hc {
 
@@ -28,6 +29,23 @@ constexpr int index_of(SongColumn column) {
 constexpr int index_of(CommentColumn column) {
   return static_cast<int>(column);
 }
+
+// The control whose click started a handler: where a failure is told.
+enum class ClickedControl { FetchButton, SongList, CommentList };
+
+// Why a handler's request gave nothing to show.
+enum class FailureKind {
+  cannot_connect,
+  timed_out,
+  transfer_failed,  // the connection broke off, or the transfer failed otherwise
+  server_error,     // an answer with a status other than 2xx
+  not_understood,   // a chart page without the song data, a comment answer that is not JSON
+};
+
+struct RequestFailure {
+  FailureKind kind = FailureKind::not_understood;
+  RequestOutcome request;  // the request that failed
+};
 
 class Controls {
  public:
@@ -56,6 +74,12 @@ class Controls {
   // then ends as soon as it can, and what it got counts for nothing.
   using Wait = std::function<void(std::stop_token)>;
   virtual void run_while_busy(const Wait& wait) = 0;
+
+  // Tells the user that the request of the handler started at `control` failed. The rows and
+  // texts stay as the handler leaves them.
+  virtual void report_failure(ClickedControl control, const RequestFailure& failure) = 0;
+  // Every request of a handler once it has ended, failed or not (a front end may log it).
+  virtual void report_request(const RequestOutcome& request) = 0;
 };
 
 }  // namespace hc

@@ -3,7 +3,6 @@
 #include "text/bytes.h"
 #include "web/charset.h"
 #include "web/web_request.h"
-#include "workflow/service_values.h"
 
 namespace hc {
 namespace {
@@ -14,7 +13,10 @@ constexpr std::string_view accept_language = "zh-Hans-CN,zh-Hans;q=0.5";
 // header block that web_request writes back are dropped: every call starts afresh.
 std::string send_for_text(std::string url, int method, std::string body,
                           std::string_view cookie_text, const KeyValueList& headers,
-                          std::stop_token stop) {
+                          RequestOutcome& outcome, std::stop_token stop) {
+  outcome = RequestOutcome{};
+  outcome.method = method == 1 ? "POST" : "GET";
+  outcome.url = url;
   WebRequest request;
   request.stop = std::move(stop);
   request.url = std::move(url);
@@ -22,7 +24,13 @@ std::string send_for_text(std::string url, int method, std::string body,
   request.body_text = std::move(body);
   request.send_cookies = std::string(cookie_text);
   request.headers = headers.to_headers();
+  const auto start = std::chrono::steady_clock::now();
   const Bytes utf8 = web_request(request);
+  outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  outcome.transfer_error = request.transfer_error;
+  outcome.status = request.status;
+  outcome.bytes_received = utf8.size();
   return text_from_bytes(convert_charset(utf8));
 }
 
@@ -51,10 +59,10 @@ std::string comments_url(const ServiceSettings& settings, std::string_view threa
          "?csrf_token=";
 }
 
-std::string comment_request_body() {
+std::string comment_request_body(const ServiceSettings& settings) {
   KeyValueList form;
-  form.add("params", service_values::comment_params);
-  form.add("encSecKey", service_values::comment_enc_sec_key);
+  form.add("params", settings.params);
+  form.add("encSecKey", settings.enc_sec_key);
   return form.to_form();
 }
 
@@ -73,16 +81,28 @@ KeyValueList comment_request_headers(const ServiceSettings& settings, std::size_
 }
 
 std::string fetch_chart_page(const ServiceSettings& settings, std::stop_token stop) {
-  return send_for_text(chart_page_url(settings), 0, {}, service_values::chart_cookie_text,
-                       chart_request_headers(settings), std::move(stop));
+  RequestOutcome outcome;
+  return fetch_chart_page(settings, outcome, std::move(stop));
+}
+
+std::string fetch_chart_page(const ServiceSettings& settings, RequestOutcome& outcome,
+                             std::stop_token stop) {
+  return send_for_text(chart_page_url(settings), 0, {}, settings.chart_cookies,
+                       chart_request_headers(settings), outcome, std::move(stop));
 }
 
 std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
                            std::stop_token stop) {
-  std::string body = comment_request_body();
+  RequestOutcome outcome;
+  return fetch_comments(settings, thread_id, outcome, std::move(stop));
+}
+
+std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
+                           RequestOutcome& outcome, std::stop_token stop) {
+  std::string body = comment_request_body(settings);
   const KeyValueList headers = comment_request_headers(settings, body.size());
   return send_for_text(comments_url(settings, thread_id), 1, std::move(body),
-                       service_values::comment_cookie_text, headers, std::move(stop));
+                       settings.comment_cookies, headers, outcome, std::move(stop));
 }
 
 }  // namespace hc

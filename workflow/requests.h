@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "web/key_value_list.h"
+#include "workflow/request_outcome.h"
 #include "workflow/service_settings.h"
 
 namespace hc {
@@ -27,17 +28,21 @@ KeyValueList chart_request_headers(const ServiceSettings& settings);
 
 // The id is pasted in as it is, without escaping.
 std::string comments_url(const ServiceSettings& settings, std::string_view thread_id);
-// params=P&encSecKey=K
-std::string comment_request_body();
+// params=P&encSecKey=K, with the settings' P and K.
+std::string comment_request_body(const ServiceSettings& settings);
 // The nine header pairs of the comment request, in order; Content-Length is body_length.
 KeyValueList comment_request_headers(const ServiceSettings& settings, std::size_t body_length);
 
 // GET of the chart page; its body converted from UTF-8 to GBK text, empty when nothing came.
-// A stop ends the transfer early, with nothing.
+// A stop ends the transfer early, with nothing. The outcome tells how the request went.
 std::string fetch_chart_page(const ServiceSettings& settings, std::stop_token stop = {});
+std::string fetch_chart_page(const ServiceSettings& settings, RequestOutcome& outcome,
+                             std::stop_token stop = {});
 
 // POST of the comment request for one thread; the answer as GBK text, empty when nothing came.
 std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
                            std::stop_token stop = {});
+std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
+                           RequestOutcome& outcome, std::stop_token stop = {});
 
 }  // namespace hc

@@ -1,7 +1,9 @@
 #include "workflow/service_settings.h"
 
-#include <cstdio>
-#include <vector>
+#include <algorithm>
+#include <array>
+
+#include "text/case.h"
 
 namespace hc {
 namespace {
@@ -10,24 +12,9 @@ namespace {
 constexpr std::string_view built_in_root_url = HOTCOMMENTS_SERVICE_ROOT_URL;
 constexpr std::string_view built_in_host = HOTCOMMENTS_SERVICE_HOST;
 
-constexpr std::string_view option = "--service-root";
-constexpr std::string_view usage = "usage: hotcomments [--service-root http://host[:port]]";
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (c != prefix[i]) {
-      return false;
-    }
-  }
-  return true;
-}
+constexpr std::array<std::string_view, 6> known_keys = {
+    setting_keys::root_url,        setting_keys::host,   setting_keys::chart_cookies,
+    setting_keys::comment_cookies, setting_keys::params, setting_keys::enc_sec_key};
 
 std::string_view after_scheme(std::string_view url) {
   const auto separator = url.find("://");
@@ -39,9 +26,47 @@ std::string_view host_of(std::string_view url) {
   return rest.substr(0, rest.find_first_of("/?#"));
 }
 
-std::string bad_root_message(std::string_view value) {
-  return "hotcomments: --service-root \"" + std::string(value) +
-         "\" is not an http:// or https:// address with a host\n" + std::string(usage);
+bool has_line_break_or_nul(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Printable ASCII without the space: what a cookie name or a form value may hold.
+bool is_visible_ascii(char c) {
+  return c > ' ' && c < '\x7f';
+}
+
+// "name=value" items joined by "; ". Names are tokens; values have no blanks, ";" or controls.
+std::optional<std::string> cookie_problem(std::string_view value) {
+  if (value.empty()) {
+    return std::nullopt;
+  }
+  std::size_t number = 0;
+  std::size_t start = 0;
+  while (true) {
+    ++number;
+    const std::size_t end = value.find("; ", start);
+    const std::string_view item =
+        value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const auto equals = item.find('=');
+    const std::string_view name = item.substr(0, equals);
+    const bool well_formed =
+        equals != std::string_view::npos && !name.empty() &&
+        std::ranges::all_of(name, [](char c) { return is_visible_ascii(c) && c != ';'; }) &&
+        std::ranges::all_of(item.substr(equals + 1),
+                            [](char c) { return is_visible_ascii(c) && c != ';'; });
+    if (!well_formed) {
+      return "item " + std::to_string(number) +
+             " is not a name=value cookie (items are joined by \"; \")";
+    }
+    if (end == std::string_view::npos) {
+      return std::nullopt;
+    }
+    start = end + 2;
+  }
 }
 
 }  // namespace
@@ -57,7 +82,7 @@ ServiceSettings settings_for_root(std::string_view root_url, std::string_view ho
 }
 
 bool is_service_root_url(std::string_view url) {
-  if (!starts_with_ignoring_case(url, "http://") && !starts_with_ignoring_case(url, "https://")) {
+  if (!starts_with_ignore_case(url, "http://") && !starts_with_ignore_case(url, "https://")) {
     return false;
   }
   for (const char c : url) {
@@ -74,45 +99,60 @@ ServiceSettings built_in_service_settings() {
   return settings_for_root(built_in_root_url, built_in_host);
 }
 
-ServiceArguments parse_service_arguments(std::span<const std::string_view> arguments) {
-  ServiceArguments result;
-  ServiceSettings settings = built_in_service_settings();
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    std::optional<std::string_view> value;
-    if (argument == option) {
-      if (i + 1 == arguments.size()) {
-        result.error = "hotcomments: --service-root needs an address\n" + std::string(usage);
-        return result;
-      }
-      value = arguments[++i];
-    } else if (argument.starts_with(option) && argument.substr(option.size()).starts_with('=')) {
-      value = argument.substr(option.size() + 1);
-    } else {
-      result.error =
-          "hotcomments: unknown argument \"" + std::string(argument) + "\"\n" + std::string(usage);
-      return result;
-    }
-    if (!is_service_root_url(*value)) {
-      result.error = bad_root_message(*value);
-      return result;
-    }
-    settings = settings_for_root(*value);
-  }
-  result.settings = std::move(settings);
-  return result;
+bool is_secret_setting(std::string_view key) {
+  return key == setting_keys::chart_cookies || key == setting_keys::comment_cookies ||
+         key == setting_keys::params || key == setting_keys::enc_sec_key;
 }
 
-std::optional<ServiceSettings> service_settings_from_command_line(int argc, char** argv) {
-  std::vector<std::string_view> arguments;
-  for (int i = 1; i < argc; ++i) {
-    arguments.emplace_back(argv[i]);
+std::optional<std::string> setting_problem(std::string_view key, std::string_view value) {
+  if (std::ranges::find(known_keys, key) == known_keys.end()) {
+    return "unknown key (known: root_url, host, chart_cookies, comment_cookies, params, "
+           "enc_sec_key)";
   }
-  ServiceArguments parsed = parse_service_arguments(arguments);
-  if (!parsed.settings) {
-    std::fprintf(stderr, "%s\n", parsed.error.c_str());
+  if (has_line_break_or_nul(value)) {
+    return "the value holds a line break (CR or LF) or a NUL byte";
   }
-  return std::move(parsed.settings);
+  if (key == setting_keys::root_url) {
+    if (!is_service_root_url(value)) {
+      return "\"" + std::string(value) + "\" is not an http:// or https:// address with a host";
+    }
+  } else if (key == setting_keys::host) {
+    if (!std::ranges::all_of(value, [](char c) { return is_visible_ascii(c) && c != '/'; })) {
+      return "\"" + std::string(value) + "\" is not a host name (with an optional :port)";
+    }
+  } else if (key == setting_keys::chart_cookies || key == setting_keys::comment_cookies) {
+    return cookie_problem(value);
+  } else if (key == setting_keys::params) {
+    if (!std::ranges::all_of(value, [](char c) { return is_visible_ascii(c) && c != '&'; })) {
+      return std::string(
+          "the value holds a character other than printable ASCII, or a space "
+          "or \"&\"");
+    }
+  } else if (key == setting_keys::enc_sec_key) {
+    if (!std::ranges::all_of(value, is_hex_digit)) {
+      return std::string("the value holds a character that is not a hexadecimal digit");
+    }
+  }
+  return std::nullopt;
+}
+
+bool apply_setting(ServiceSettings& settings, std::string_view key, std::string value) {
+  if (key == setting_keys::root_url) {
+    settings.service_root_url = settings_for_root(value).service_root_url;
+  } else if (key == setting_keys::host) {
+    settings.service_host = std::move(value);
+  } else if (key == setting_keys::chart_cookies) {
+    settings.chart_cookies = std::move(value);
+  } else if (key == setting_keys::comment_cookies) {
+    settings.comment_cookies = std::move(value);
+  } else if (key == setting_keys::params) {
+    settings.params = std::move(value);
+  } else if (key == setting_keys::enc_sec_key) {
+    settings.enc_sec_key = std::move(value);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace hc

@@ -1,20 +1,27 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "workflow/service_values.h"
+
 namespace hc {
 
-// Where the service lives. Both loaders build their URLs, Referer and Host headers from these.
+// Where the service lives and the opaque values the two requests carry. Both loaders build
+// their URLs, Referer and Host headers from the first two and send the other four verbatim.
+// The built-in values come from the build; a settings file may replace any of them.
 struct ServiceSettings {
   std::string service_root_url;  // scheme and host (and port), no trailing slash
   std::string service_host;      // the host, with ":port" when the root names one
+  std::string chart_cookies{service_values::chart_cookie_text};
+  std::string comment_cookies{service_values::comment_cookie_text};
+  std::string params{service_values::comment_params};
+  std::string enc_sec_key{service_values::comment_enc_sec_key};
 };
 
 // Settings for a root address: trailing slashes dropped, the host taken from the address
-// unless one is given. Checks nothing; see is_service_root_url.
+// unless one is given, the built-in request values. Checks nothing; see is_service_root_url.
 ServiceSettings settings_for_root(std::string_view root_url, std::string_view host = {});
 
 // True for an http:// or https:// address with a host and without blanks or control
@@ -24,17 +31,24 @@ bool is_service_root_url(std::string_view url);
 // The settings this build was configured with.
 ServiceSettings built_in_service_settings();
 
-struct ServiceArguments {
-  std::optional<ServiceSettings> settings;  // set on success
-  std::string error;                        // what to tell the user otherwise
-};
+// The names of the values a user may set, as a settings file spells them.
+namespace setting_keys {
+inline constexpr std::string_view root_url = "root_url";
+inline constexpr std::string_view host = "host";
+inline constexpr std::string_view chart_cookies = "chart_cookies";
+inline constexpr std::string_view comment_cookies = "comment_cookies";
+inline constexpr std::string_view params = "params";
+inline constexpr std::string_view enc_sec_key = "enc_sec_key";
+}  // namespace setting_keys
 
-// The program's arguments after its name: nothing, or "--service-root URL" (also written
-// "--service-root=URL") to point the program at another root.
-ServiceArguments parse_service_arguments(std::span<const std::string_view> arguments);
+// True for the keys whose values are secrets: no message ever shows their content.
+bool is_secret_setting(std::string_view key);
 
-// parse_service_arguments for main(): prints the error to stderr and gives nothing when the
-// arguments are wrong (the caller then exits with code 2).
-std::optional<ServiceSettings> service_settings_from_command_line(int argc, char** argv);
+// What is wrong with a value for the key, in a few words that never quote a secret value;
+// nothing when it may be sent. An unknown key is wrong whatever its value.
+std::optional<std::string> setting_problem(std::string_view key, std::string_view value);
+
+// Sets the value of a key that setting_problem accepted; false for an unknown key.
+bool apply_setting(ServiceSettings& settings, std::string_view key, std::string value);
 
 }  // namespace hc

@@ -10,6 +10,7 @@
 #include "text/numbers.h"
 #include "web/download.h"
 #include "workflow/date_time.h"
+#include "workflow/failures.h"
 #include "workflow/gbk_texts.h"
 #include "workflow/requests.h"
 
@@ -62,12 +63,14 @@ Workflow::Workflow(Controls& controls, ServiceSettings settings)
 void Workflow::load_chart() {
   ScriptJson json;
   std::string page;
+  RequestOutcome outcome;
   controls_.run_while_busy(
-      [&](std::stop_token stop) { page = fetch_chart_page(settings_, std::move(stop)); });
+      [&](std::stop_token stop) { page = fetch_chart_page(settings_, outcome, std::move(stop)); });
+  controls_.report_request(outcome);
   const std::string data =
       text_between(page, song_data_start, song_data_end, 1, /*ignore_case=*/true);
-  // A page without a readable song list gives an empty list: count() of nothing is 0.
-  (void)json.parse(data);
+  // A page without the song data, or song data that is not JSON, is not understood.
+  const bool understood = json.parse(data);
 
   const int songs = json.count();
   for (int i = 1; i <= songs; ++i) {
@@ -82,6 +85,9 @@ void Workflow::load_chart() {
     set_song_cell(controls_, row, SongColumn::comment_thread_id,
                   json.get_text(song + ".commentThreadId"));
   }
+  if (const auto failure = failure_of(outcome, understood)) {
+    controls_.report_failure(ClickedControl::FetchButton, *failure);
+  }
 }
 
 void Workflow::load_hot_comments() {
@@ -90,11 +96,12 @@ void Workflow::load_hot_comments() {
   const std::string thread_id =
       controls_.cell_text(ListView::SongList, song_row, index_of(SongColumn::comment_thread_id));
   std::string answer;
+  RequestOutcome outcome;
   controls_.run_while_busy([&](std::stop_token stop) {
-    answer = fetch_comments(settings_, thread_id, std::move(stop));
+    answer = fetch_comments(settings_, thread_id, outcome, std::move(stop));
   });
-  // An answer that is not JSON gives no comments: count() of nothing is 0.
-  (void)json.parse(answer);
+  controls_.report_request(outcome);
+  const bool understood = json.parse(answer);
 
   // The old rows stay while the request runs and go only now.
   const auto list = ListView::CommentList;
@@ -114,6 +121,9 @@ void Workflow::load_hot_comments() {
     set_comment_cell(controls_, row, CommentColumn::number,
                      std::to_string(controls_.row_count(list)));
     fill_comment_row(controls_, json, row, "comments", i - 1);
+  }
+  if (const auto failure = failure_of(outcome, understood)) {
+    controls_.report_failure(ClickedControl::SongList, *failure);
   }
 }
 

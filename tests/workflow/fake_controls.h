@@ -79,8 +79,23 @@ class FakeControls final : public Controls {
     wait(std::stop_token());
     busy_calls_.push_back(false);
   }
+  void report_failure(ClickedControl control, const RequestFailure& failure) override {
+    failures_.push_back({control, failure});
+  }
+  void report_request(const RequestOutcome& request) override { requests_.push_back(request); }
+
+  struct Failure {
+    ClickedControl control;
+    RequestFailure failure;
+  };
+  // Each report_failure and report_request call, in order.
+  const std::vector<Failure>& failures() const { return failures_; }
+  const std::vector<RequestOutcome>& requests() const { return requests_; }
 
  private:
+  std::vector<Failure> failures_;
+  std::vector<RequestOutcome> requests_;
+
   static bool valid(const List& l, int row, int column) {
     return row >= 0 && row < static_cast<int>(l.rows.size()) && column >= 0 && column < l.columns;
   }

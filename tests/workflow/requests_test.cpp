@@ -189,7 +189,7 @@ TEST(ServiceValues, HaveTheServiceShapes) {
       std::string::npos);
   EXPECT_EQ(service_values::comment_enc_sec_key.size(), 256u);
   EXPECT_TRUE(is_hex(service_values::comment_enc_sec_key));
-  EXPECT_EQ(comment_request_body().size(), 484u);
+  EXPECT_EQ(comment_request_body(built_in_service_settings()).size(), 484u);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
-#include <vector>
 
 namespace hc {
 namespace {
@@ -33,43 +32,6 @@ TEST(ServiceSettings, BuiltInRootIsAServiceAddress) {
   const ServiceSettings settings = built_in_service_settings();
   EXPECT_TRUE(is_service_root_url(settings.service_root_url));
   EXPECT_FALSE(settings.service_host.empty());
-}
-
-TEST(ServiceSettings, CommandLine) {
-  struct Case {
-    std::vector<std::string_view> arguments;
-    std::string_view root;  // empty: the arguments are refused
-  };
-  const std::string built_in = built_in_service_settings().service_root_url;
-  const std::vector<Case> cases = {
-      {{}, built_in},
-      {{"--service-root", "http://127.0.0.1:4000"}, "http://127.0.0.1:4000"},
-      {{"--service-root=https://mirror.example.org/"}, "https://mirror.example.org"},
-      {{"--service-root", "http://a.example", "--service-root", "http://b.example"},
-       "http://b.example"},
-      {{"--service-root"}, ""},
-      {{"--service-root", ""}, ""},
-      {{"--service-root="}, ""},
-      {{"--service-root", "ftp://example.com"}, ""},
-      {{"--service-root", "example.com"}, ""},
-      {{"--service-root", "http://"}, ""},
-      {{"--service-root", "http://:8080"}, ""},
-      {{"--service-root", "http://a.example\r\nX-Injected: 1"}, ""},
-      {{"--service-root", "http://a b.example"}, ""},
-      {{"--verbose"}, ""},
-      {{"http://127.0.0.1:4000"}, ""},
-  };
-  for (const Case& c : cases) {
-    const ServiceArguments parsed = parse_service_arguments(c.arguments);
-    const std::string shown = c.arguments.empty() ? "(none)" : std::string(c.arguments.back());
-    if (c.root.empty()) {
-      EXPECT_FALSE(parsed.settings.has_value()) << shown;
-      EXPECT_NE(parsed.error.find("--service-root"), std::string::npos) << parsed.error;
-    } else {
-      ASSERT_TRUE(parsed.settings.has_value()) << shown << ": " << parsed.error;
-      EXPECT_EQ(parsed.settings->service_root_url, c.root);
-    }
-  }
 }
 
 }  // namespace

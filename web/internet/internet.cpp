@@ -171,6 +171,23 @@ std::optional<CurlList> request_lines(std::string_view header_block, std::string
   return list;
 }
 
+TransferError transfer_error_of(CURLcode result, bool timed_out) {
+  switch (result) {
+    case CURLE_OK:
+      return TransferError::none;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+      return TransferError::cannot_connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransferError::timed_out;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return timed_out ? TransferError::timed_out : TransferError::failed;
+    default:
+      return TransferError::failed;
+  }
+}
+
 // HEAD never sends a body: libcurl either drops it or, told to send one, waits for an answer's
 // body that no HEAD answer has. GET sends one only when there are bytes to send; every other
 // method sends one, even when it is empty.
@@ -381,13 +398,17 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
 
   response_.attach(handle, follows_redirects(), body_limit, stop);
   const std::string origin = origin_of(url());
+  CURLcode result = CURLE_OK;
   for (long redirects = 0;; ++redirects) {
-    if (perform_transfer(handle, stop) != CURLE_OK || !response_.has_redirect() ||
-        redirects == max_redirects || !follow_redirect(header_block, origin)) {
+    result = perform_transfer(handle, stop);
+    if (result != CURLE_OK || !response_.has_redirect() || redirects == max_redirects ||
+        !follow_redirect(header_block, origin)) {
       break;
     }
   }
   response_.finish();
+  transfer_error_ = stop.stop_requested() ? TransferError::stopped
+                                          : transfer_error_of(result, response_.timed_out());
   read_offset_ = 0;
   return response_.has_response();
 }

@@ -12,6 +12,7 @@
 
 #include "web/internet/curl_easy.h"
 #include "web/internet/response_collector.h"
+#include "web/internet/transfer_error.h"
 
 namespace hc {
 
@@ -112,6 +113,10 @@ class InternetRequest {
   [[nodiscard]] bool send(std::string_view header_block, std::span<const std::uint8_t> body,
                           const std::stop_token& stop = {});
 
+  // How the last send ended, and the final response's status code (0 without a response).
+  TransferError transfer_error() const { return transfer_error_; }
+  int status() const { return response_.status(); }
+
   // Copies the next part of the body into the buffer; 0 at the end.
   [[nodiscard]] std::size_t read(std::span<std::uint8_t> buffer);
 
@@ -144,6 +149,7 @@ class InternetRequest {
   std::optional<std::size_t> body_size_;  // the length of the body sent, if one is
   ResponseCollector response_;
   std::size_t read_offset_ = 0;
+  TransferError transfer_error_ = TransferError::none;
 };
 
 }  // namespace hc

@@ -107,7 +107,11 @@ int ResponseCollector::on_progress(void* self, curl_off_t, curl_off_t received, 
                                    curl_off_t sent) {
   auto* collector = static_cast<ResponseCollector*>(self);
   const auto now = Clock::now();
-  if (collector->stop_.stop_requested() || now >= collector->deadline_) {
+  if (collector->stop_.stop_requested()) {
+    return 1;
+  }
+  if (now >= collector->deadline_) {
+    collector->timed_out_ = true;
     return 1;
   }
   curl_off_t connected_at = 0;
@@ -119,7 +123,11 @@ int ResponseCollector::on_progress(void* self, curl_off_t, curl_off_t received, 
     collector->last_activity_ = now;
     return 0;
   }
-  return now - collector->last_activity_ > collector->idle_limit_ ? 1 : 0;
+  if (now - collector->last_activity_ > collector->idle_limit_) {
+    collector->timed_out_ = true;
+    return 1;
+  }
+  return 0;
 }
 
 void ResponseCollector::add_header_line(std::string_view raw_line) {
@@ -160,6 +168,7 @@ void ResponseCollector::end_of_headers() {
   header_block_.append("\r\n");
   awaiting_status_line_ = true;
   const int code = status_code(header_block_);
+  status_ = code;
   const bool interim = code < 200;
   redirect_to_follow_ = follows_redirects_ && has_location_ && code >= 300 && code < 400;
   final_headers_complete_ = !interim && !redirect_to_follow_;

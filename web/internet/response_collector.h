@@ -31,6 +31,10 @@ class ResponseCollector {
   void finish();
 
   bool has_response() const { return final_headers_complete_; }
+  // The final response's status code; 0 without one.
+  int status() const { return final_headers_complete_ ? status_ : 0; }
+  // True when the transfer was ended for being silent too long, or for its overall limit.
+  bool timed_out() const { return timed_out_; }
   // Whether the last response that came whole is a redirect to follow.
   bool has_redirect() const { return redirect_to_follow_; }
   const Bytes& body() const { return body_; }
@@ -62,6 +66,8 @@ class ResponseCollector {
   bool final_headers_complete_ = false;
   bool redirect_to_follow_ = false;
   bool header_block_too_long_ = false;
+  bool timed_out_ = false;
+  int status_ = 0;
   std::string header_block_;
   Bytes body_;
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace hc {
+
+// Why the window cannot have a display, told before the toolkit is started: no platform is
+// named (QT_QPA_PLATFORM) and neither DISPLAY nor WAYLAND_DISPLAY is set. Nothing when one of
+// them is, even if it may still fail; open_application covers that case.
+std::optional<std::string> missing_display();
+
+// Creates the application object of the window. When the platform plugin cannot start (a
+// display that does not answer, for instance), the toolkit would abort the process; this says
+// so in one line on stderr and exits with code 1 instead. Qt's own messages during the start
+// are passed on only when `verbose`.
+std::unique_ptr<QApplication> open_application(int& argc, char** argv, bool verbose);
+
+}  // namespace hc

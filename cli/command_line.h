@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+namespace hc {
+
+// What the program was asked to do.
+enum class Command { window, help, version, export_chart, export_comments };
+enum class ExportFormat { tsv, csv, json };
+
+struct Invocation {
+  Command command = Command::window;
+  std::optional<std::string> service_root;  // --service-root, unchecked
+  std::optional<std::string> config_file;   // --config
+  bool verbose = false;
+  ExportFormat format = ExportFormat::tsv;
+  std::string thread_id;  // export comments THREAD_ID, as given (UTF-8)
+};
+
+struct ParsedArguments {
+  std::optional<Invocation> invocation;  // set on success
+  std::string error;                     // one line naming what is wrong otherwise
+};
+
+// Reads the program's arguments (the first is the program's own name) with Qt's parser.
+ParsedArguments parse_arguments(const QStringList& arguments);
+
+// The arguments of main() as the parser takes them, in the locale's encoding.
+QStringList arguments_of(int argc, char** argv);
+
+// The synopsis that follows an error; the whole help; "hotcomments X.Y.Z".
+std::string usage_text();
+std::string help_text();
+std::string version_text();
+
+}  // namespace hc

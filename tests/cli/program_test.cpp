@@ -1,0 +1,256 @@
+// The built program as a user starts it, with no display: the arguments, export in the three
+// formats against the demo service, and failures.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/demo_data.h"
+#include "tools/demo_service.h"
+
+namespace hc {
+namespace {
+
+struct ProgramRun {
+  int exit_code = -1;
+  bool crashed = false;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program without DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM, and without a
+// settings file of the user's.
+ProgramRun run_program(const QStringList& arguments) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    environment.remove(name);
+  }
+  environment.insert("XDG_CONFIG_HOME", "/nonexistent-hotcomments-config");
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(HOTCOMMENTS_PROGRAM, arguments);
+  process.waitForFinished(30000);
+  ProgramRun run;
+  run.crashed = process.exitStatus() == QProcess::CrashExit;
+  run.exit_code = process.exitCode();
+  run.out = process.readAllStandardOutput().toStdString();
+  run.err = process.readAllStandardError().toStdString();
+  return run;
+}
+
+TEST(Program, HelpVersionAndWrongArgumentsNeedNoDisplay) {
+  const ProgramRun help = run_program({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: hotcomments")) << help.out;
+  EXPECT_EQ(help.err, "");
+
+  const ProgramRun export_help = run_program({"export", "--help"});
+  EXPECT_EQ(export_help.exit_code, 0);
+  EXPECT_EQ(export_help.out, help.out);
+
+  const ProgramRun version = run_program({"-v"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, std::string("hotcomments ") + HOTCOMMENTS_VERSION + "\n");
+
+  const ProgramRun wrong = run_program({"--colour"});
+  EXPECT_EQ(wrong.exit_code, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_TRUE(wrong.err.starts_with("hotcomments: Unknown option 'colour'.\nUsage: ")) << wrong.err;
+}
+
+TEST(Program, WindowWithoutADisplaySaysSoAndExitsOne) {
+  const ProgramRun run = run_program({"--service-root", "http://127.0.0.1:9"});
+  EXPECT_FALSE(run.crashed);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err,
+            "hotcomments: the window cannot open: no display (DISPLAY and WAYLAND_DISPLAY are "
+            "not set); export needs none\n");
+}
+
+TEST(Program, WindowWithADisplayThatDoesNotAnswerExitsOneWithoutACoreDump) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  environment.insert("DISPLAY", ":987");
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(HOTCOMMENTS_PROGRAM, {});
+  process.waitForFinished(30000);
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 1);
+  const std::string err = process.readAllStandardError().toStdString();
+  EXPECT_TRUE(err.starts_with("hotcomments: the window cannot open: no usable display (")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service_.start());
+    demo::Song tricky{7, "a\tb,\"c\"\nd\\e \xF0\x9F\x98\x80", {"A, \"B\""}, "album"};
+    demo::Song plain{8, "\xE6\x99\xB4\xE5\xA4\xA9", {}, "album"};  // 晴天, no artist
+    service_.set_answer("/discover/toplist",
+                        {200, "text/html; charset=utf-8", demo::chart_page({tricky, plain})});
+    demo::Thread thread;
+    thread.hot = {{"n\"1\"", "line\r\nbreak,\ttab", 1579000000000, "/avatar/1.png", 12}};
+    thread.plain = {{"\xF0\x9F\x98\x80", "x", 1577836800000, "/avatar/2.jpg", 0}};
+    service_.set_answer("/weapi/v1/resource/comments/T1",
+                        {200, "application/json", demo::comments_json(thread, "http://av")});
+  }
+
+  ProgramRun export_of(const QStringList& what, const QString& format) {
+    QStringList arguments{"export"};
+    arguments << what << "--format" << format << "--service-root"
+              << QString::fromStdString(service_.root_url());
+    return run_program(arguments);
+  }
+
+  DemoService service_;
+};
+
+TEST_F(ExportTest, ChartInEachFormatAsTheListShowsIt) {
+  struct Case {
+    QString format;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"tsv",
+       "number\tartist\ttitle\tid\tthread_id\n"
+       "1\tA, \"B\"\t\xE3\x80\x8A"
+       "a\\tb,\"c\"\\nd\\\\e ?\xE3\x80\x8B\t7\tR_SO_4_7\n"
+       "2\t\t\xE3\x80\x8A\xE6\x99\xB4\xE5\xA4\xA9\xE3\x80\x8B\t8\tR_SO_4_8\n"},
+      {"csv",
+       "number,artist,title,id,thread_id\r\n"
+       "1,\"A, \"\"B\"\"\",\"\xE3\x80\x8A"
+       "a\tb,\"\"c\"\"\nd\\e ?\xE3\x80\x8B\",7,R_SO_4_7\r\n"
+       "2,,\xE3\x80\x8A\xE6\x99\xB4\xE5\xA4\xA9\xE3\x80\x8B,8,R_SO_4_8\r\n"},
+      {"json",
+       "[\n"
+       "  {\"number\": 1, \"artist\": \"A, \\\"B\\\"\", \"title\": \"\xE3\x80\x8A"
+       "a\\tb,\\\"c\\\"\\nd\\\\e ?\xE3\x80\x8B\", \"id\": \"7\", \"thread_id\": \"R_SO_4_7\"},\n"
+       "  {\"number\": 2, \"artist\": \"\", \"title\": \"\xE3\x80\x8A\xE6\x99\xB4\xE5\xA4\xA9"
+       "\xE3\x80\x8B\", \"id\": \"8\", \"thread_id\": \"R_SO_4_8\"}\n"
+       "]\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = export_of({"chart"}, c.format);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.out) << c.format.toStdString();
+  }
+}
+
+TEST_F(ExportTest, CommentsInEachFormatWithTheHotOnesMarked) {
+  const std::string time_1 =
+      "2020\xE5\xB9\xB4"
+      "1\xE6\x9C\x88"
+      "14\xE6\x97\xA5"
+      "19\xE6\x97\xB6"
+      "6\xE5\x88\x86"
+      "40\xE7\xA7\x92";  // 2020年1月14日19时6分40秒
+  const std::string time_2 =
+      "2020\xE5\xB9\xB4"
+      "1\xE6\x9C\x88"
+      "1\xE6\x97\xA5"
+      "8\xE6\x97\xB6";
+  struct Case {
+    QString format;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"tsv",
+       "number\thot\tnickname\tcontent\ttime\tavatar_url\tlikes\n"
+       "1\ttrue\tn\"1\"\tline\\r\\nbreak,\\ttab\t" +
+           time_1 +
+           "\thttp://av/avatar/1.png\t12\n"
+           "2\tfalse\t?\tx\t" +
+           time_2 + "\thttp://av/avatar/2.jpg\t0\n"},
+      {"csv",
+       "number,hot,nickname,content,time,avatar_url,likes\r\n"
+       "1,true,\"n\"\"1\"\"\",\"line\r\nbreak,\ttab\"," +
+           time_1 +
+           ",http://av/avatar/1.png,12\r\n"
+           "2,false,?,x," +
+           time_2 + ",http://av/avatar/2.jpg,0\r\n"},
+      {"json",
+       "[\n"
+       "  {\"number\": 1, \"hot\": true, \"nickname\": \"n\\\"1\\\"\", \"content\": "
+       "\"line\\r\\nbreak,\\ttab\", \"time\": \"" +
+           time_1 +
+           "\", \"avatar_url\": \"http://av/avatar/1.png\", \"likes\": \"12\"},\n"
+           "  {\"number\": 2, \"hot\": false, \"nickname\": \"?\", \"content\": \"x\", "
+           "\"time\": \"" +
+           time_2 +
+           "\", \"avatar_url\": \"http://av/avatar/2.jpg\", "
+           "\"likes\": \"0\"}\n"
+           "]\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = export_of({"comments", "T1"}, c.format);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << c.format.toStdString();
+  }
+}
+
+TEST_F(ExportTest, EmptyListIsACompleteExport) {
+  service_.set_answer("/discover/toplist", {200, "text/html; charset=utf-8", demo::chart_page({})});
+  EXPECT_EQ(export_of({"chart"}, "json").out, "[]\n");
+  const ProgramRun tsv = export_of({"chart"}, "tsv");
+  EXPECT_EQ(tsv.exit_code, 0);
+  EXPECT_EQ(tsv.out, "number\tartist\ttitle\tid\tthread_id\n");
+}
+
+TEST_F(ExportTest, FailuresExitOneWithOneLineAndNothingOnStdout) {
+  service_.set_answer("/weapi/v1/resource/comments/T2", {500, "application/json", "{}"});
+  service_.set_answer("/weapi/v1/resource/comments/T3", {200, "text/html", "<html>busy</html>"});
+  const std::string root = service_.root_url();
+  struct Case {
+    QStringList what;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"comments", "T2"},
+       "hotcomments: export failed: the server answered HTTP 500: " + root +
+           "/weapi/v1/resource/comments/T2?csrf_token=\n"},
+      {{"comments", "T3"},
+       "hotcomments: export failed: answer not understood: " + root +
+           "/weapi/v1/resource/comments/T3?csrf_token=\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = export_of(c.what, "tsv");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  service_.set_answer("/discover/toplist", {200, "text/html", "<html>no songs here</html>"});
+  EXPECT_EQ(export_of({"chart"}, "csv").err, "hotcomments: export failed: answer not understood: " +
+                                                 root + "/discover/toplist?id=3778678\n");
+
+  service_.stop();
+  for (const char* format : {"tsv", "csv", "json"}) {
+    const ProgramRun down = export_of({"chart"}, format);
+    EXPECT_EQ(down.exit_code, 1);
+    EXPECT_EQ(down.out, "");
+    EXPECT_EQ(down.err, "hotcomments: export failed: cannot connect: " + root +
+                            "/discover/toplist?id=3778678\n");
+  }
+}
+
+TEST_F(ExportTest, VerboseLogsEachRequestWithoutSecrets) {
+  QStringList arguments{"export", "chart", "--verbose", "--service-root",
+                        QString::fromStdString(service_.root_url())};
+  const ProgramRun run = run_program(arguments);
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string prefix =
+      "hotcomments: GET " + service_.root_url() + "/discover/toplist?id=3778678 200 ";
+  EXPECT_TRUE(run.err.starts_with(prefix)) << run.err;
+  EXPECT_TRUE(run.err.ends_with(" ms\n")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  EXPECT_EQ(run.err.find("VISIT-STATE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hc

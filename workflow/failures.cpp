@@ -1,0 +1,53 @@
+#include "workflow/failures.h"
+
+#include "workflow/gbk_texts.h"
+
+namespace hc {
+
+std::optional<RequestFailure> failure_of(const RequestOutcome& outcome, bool understood) {
+  RequestFailure failure;
+  failure.request = outcome;
+  switch (outcome.transfer_error) {
+    case TransferError::cannot_connect:
+      failure.kind = FailureKind::cannot_connect;
+      return failure;
+    case TransferError::timed_out:
+      failure.kind = FailureKind::timed_out;
+      return failure;
+    case TransferError::failed:
+      failure.kind = FailureKind::transfer_failed;
+      return failure;
+    case TransferError::stopped:
+      return std::nullopt;  // the front end went away; there is no one to tell
+    case TransferError::none:
+      break;
+  }
+  if (outcome.status < 200 || outcome.status > 299) {
+    failure.kind = FailureKind::server_error;
+    return failure;
+  }
+  if (!understood) {
+    failure.kind = FailureKind::not_understood;
+    return failure;
+  }
+  return std::nullopt;
+}
+
+std::string failure_message(const RequestFailure& failure) {
+  switch (failure.kind) {
+    case FailureKind::cannot_connect:
+      return std::string(gbk::cannot_connect);
+    case FailureKind::timed_out:
+      return std::string(gbk::timed_out);
+    case FailureKind::transfer_failed:
+      return std::string(gbk::transfer_failed);
+    case FailureKind::server_error:
+      return std::string(gbk::server_error) + std::string(gbk::open_status) +
+             std::to_string(failure.request.status) + std::string(gbk::close_status);
+    case FailureKind::not_understood:
+      break;
+  }
+  return std::string(gbk::not_understood);
+}
+
+}  // namespace hc
