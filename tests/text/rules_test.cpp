@@ -41,6 +41,24 @@ TEST(TrimBlanks, Table) {
   }
 }
 
+TEST(TrimSpacesAndTabs, Table) {
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {" \t a b\t ", "a b"},
+      {"a", "a"},
+      {" \t", ""},
+      {"", ""},
+      {"\r\na\n", "\r\na\n"},
+      {"\xA1\xA1 a \xA1\xA1", "\xA1\xA1 a \xA1\xA1"},  // a full-width space is no space here
+      {"\xC4\xE3 ", "\xC4\xE3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim_spaces_and_tabs(c.text), c.expected) << "'" << c.text << "'";
+  }
+}
+
 TEST(Split, Table) {
   struct Case {
     std::string text, separator;
