@@ -2,11 +2,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
+#include <string>
 #include <vector>
 
 #include "app/avatar_box.h"
@@ -21,6 +24,10 @@ TEST_F(WindowTest, IsFixedCentredAndPlain) {
   EXPECT_EQ(window.maximumSize(), QSize(888, 528));
   EXPECT_EQ(window.size(), QSize(888, 528));
   EXPECT_TRUE(window.windowTitle().isEmpty());
+  // Qt hands the window system the title followed by the application's display name, which
+  // falls back to the program's name when none is set: a caption of "hotcomments" on X11.
+  EXPECT_TRUE(window.windowHandle()->title().isEmpty());
+  EXPECT_TRUE(QGuiApplication::applicationDisplayName().isEmpty());
 
   const Qt::WindowFlags flags = window.windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -205,21 +212,100 @@ TEST_F(WindowTest, CommentListColumns) {
                                         });
 }
 
-TEST_F(WindowTest, ListsAreSingleRowReportsThatNeitherEditNorSort) {
+TEST_F(WindowTest, ListsStartEmptyAsGridReportsWithTitledColumns) {
   for (ReportView* list : {&window.song_list(), &window.comment_list()}) {
     SCOPED_TRACE(list->objectName().toStdString());
-    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(list->showGrid());
-    EXPECT_FALSE(list->isSortingEnabled());
     EXPECT_TRUE(list->horizontalHeader()->isVisible());
-    EXPECT_TRUE(list->horizontalHeader()->sectionsClickable());
-    EXPECT_FALSE(list->horizontalHeader()->sectionsMovable());
     EXPECT_FALSE(list->verticalHeader()->isVisible());
     EXPECT_EQ(list->frameShadow(), QFrame::Sunken);
     EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_EQ(list->selected_row(), -1);
+  }
+}
+
+// SongList with three rows whose first two columns read, top to bottom, as given.
+class FilledListTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    for (const char* text : {"b", "a", "c"}) {
+      const int row = controls.insert_row(ListView::SongList);
+      controls.set_cell_text(ListView::SongList, row, 0, text);
+      controls.set_cell_text(ListView::SongList, row, 1, std::string(text) + "2");
+    }
+    activate();
+  }
+
+  std::vector<std::string> column(int index) const {
+    std::vector<std::string> texts;
+    for (int row = 0; row < controls.row_count(ListView::SongList); ++row) {
+      texts.push_back(controls.cell_text(ListView::SongList, row, index));
+    }
+    return texts;
+  }
+
+  QPoint cell_centre(int row, int column_index) const {
+    ReportView& list = window.song_list();
+    return list.visualRect(list.model()->index(row, column_index)).center();
+  }
+
+  QPoint header_centre(int section) const {
+    const QHeaderView& header = *window.song_list().horizontalHeader();
+    return {header.sectionViewportPosition(section) + header.sectionSize(section) / 2,
+            header.height() / 2};
+  }
+};
+
+TEST_F(FilledListTest, DoubleClickOpensNoEditorAndKeysChangeNoText) {
+  ReportView& list = window.song_list();
+  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell_centre(1, 0));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::keyClick(list.viewport(), Qt::Key_F2);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("more"));
+  for (const QLineEdit* editor : list.findChildren<QLineEdit*>()) {
+    EXPECT_FALSE(editor->isVisible());
+  }
+  EXPECT_EQ(QApplication::focusWidget(), &list);
+  EXPECT_EQ(column(0), (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_EQ(column(1), (std::vector<std::string>{"b2", "a2", "c2"}));
+}
+
+TEST_F(FilledListTest, HeaderClicksLeaveTheRowOrderAlone) {
+  QWidget* header = window.song_list().horizontalHeader()->viewport();
+  for (int click = 0; click < 2; ++click) {
+    QTest::mouseClick(header, Qt::LeftButton, {}, header_centre(0));
+    EXPECT_EQ(column(0), (std::vector<std::string>{"b", "a", "c"}));
+  }
+}
+
+TEST_F(FilledListTest, HeaderDragLeavesTheColumnOrderAlone) {
+  const QHeaderView& header = *window.song_list().horizontalHeader();
+  QWidget* viewport = header.viewport();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, header_centre(0));
+  for (int step = 1; step <= 10; ++step) {
+    const QPoint from = header_centre(0);
+    const QPoint to = header_centre(2);
+    QTest::mouseMove(viewport, from + (to - from) * step / 10);
+  }
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, header_centre(2));
+  for (int section = 0; section < header.count(); ++section) {
+    EXPECT_EQ(header.visualIndex(section), section);
+  }
+  EXPECT_EQ(window.song_list().columnAt(header_centre(0).x()), 0);
+}
+
+TEST_F(FilledListTest, AClickSelectsOneWholeRow) {
+  ReportView& list = window.song_list();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell_centre(0, 1));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, cell_centre(2, 0));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, cell_centre(1, 0));
+  EXPECT_EQ(list.selected_row(), 1);
+  const QModelIndexList selected = list.selectionModel()->selectedIndexes();
+  EXPECT_EQ(selected.size(), list.model()->columnCount());
+  for (const QModelIndex& index : selected) {
+    EXPECT_EQ(index.row(), 1);
   }
 }
 

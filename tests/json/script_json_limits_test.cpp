@@ -78,12 +78,14 @@ TEST(ScriptJsonLimits, BadBytesInTexts) {
   // that are no GBK characters: each comes back as "?" or as a GBK character, never as garbage.
   ScriptJson json;
   ASSERT_TRUE(json.parse("{\"a\":\"x\x81 y\",\"b\":\"\xC3\x28\",\"c\":\"z\x81\"}"));
-  for (const char* path : {"a", "b", "c"}) {
-    const std::string text = json.get_text(path);
-    EXPECT_FALSE(text.empty()) << path;
-    EXPECT_EQ(json.type_of(path), ValueKind::string) << path;
+  const struct {
+    const char* path;
+    const char* text;
+  } cases[] = {{"a", "x? y"}, {"b", "?("}, {"c", "z?"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(json.get_text(c.path), c.text) << c.path;
+    EXPECT_EQ(json.type_of(c.path), ValueKind::string) << c.path;
   }
-  EXPECT_EQ(json.get_text("a"), "x? y");
   EXPECT_FALSE(json.parse("[\"\x81"));
   // Texts end at their first zero byte.
   EXPECT_TRUE(json.parse(std::string("[1]\0garbage", 11)));

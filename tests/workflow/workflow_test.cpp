@@ -13,7 +13,6 @@
 #include "text/gbk.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
-#include "workflow/date_time.h"
 
 namespace hc {
 namespace {
@@ -163,7 +162,20 @@ TEST_F(WorkflowTest, ChartRequestThatFailsLeavesTheListAsItWas) {
 // --- the comments ------------------------------------------------------------------------
 
 TEST_F(WorkflowTest, HotCommentsThenPlainOnesNumberedOnInOneList) {
-  const demo::Thread thread{demo::make_comments(15, 11, true), demo::make_comments(20, 12, false)};
+  // Times in milliseconds and in seconds, with the cell each gives, in turn down the list.
+  const struct {
+    std::int64_t time;
+    const char* shown;
+  } times[] = {
+      {1388505600000, "2014年1月1日"},
+      {2240524800000, "2040年12月31日8时"},
+      {1700000000, "2023年11月15日6时13分20秒"},
+      {1579000000000, "2020年1月14日19时6分40秒"},
+  };
+  demo::Thread thread{demo::make_comments(15, 11, true), demo::make_comments(20, 12, false)};
+  for (std::size_t i = 0; i < 35; ++i) {
+    (i < 15 ? thread.hot[i] : thread.plain[i - 15]).time = times[i % std::size(times)].time;
+  }
   answer_comments("R_SO_4_1", thread);
   select_song("R_SO_4_1");
   Workflow handlers = workflow();
@@ -175,7 +187,7 @@ TEST_F(WorkflowTest, HotCommentsThenPlainOnesNumberedOnInOneList) {
       const Comment& c = hot ? thread.hot[i] : thread.plain[i - 15];
       EXPECT_EQ(comments().rows[i],
                 (std::vector<std::string>{std::to_string(i + 1), gbk(c.nickname), gbk(c.content),
-                                          format_date_time(timestamp_to_time(c.time)),
+                                          gbk(times[i % std::size(times)].shown),
                                           service_.root_url() + c.avatar_path,
                                           std::to_string(c.liked_count)}))
           << "row " << i;

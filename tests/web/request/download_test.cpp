@@ -31,18 +31,35 @@ TEST(DownloadBytes, PlainHttp10GetWithItsOwnAgent) {
 }
 
 TEST(DownloadBytes, NoCookiesOfOursGoOutOrAreKept) {
-  CannedAnswerServer server("HTTP/1.1 200 OK\r\nSet-Cookie: d=1\r\nContent-Length: 1\r\n\r\nx");
-  // A cookie in the process store for this host, put there by a request without cookie text.
-  WebRequest seeding;
-  seeding.url = server.url("/seed");
-  web_request(seeding);
-  download_bytes(server.url("/1"));
-  download_bytes(server.url("/2"));
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx";
+  const std::string sets_e = "HTTP/1.1 200 OK\r\nSet-Cookie: e=2\r\nContent-Length: 1\r\n\r\nx";
+  CannedAnswerServer server({
+      {"HTTP/1.1 200 OK\r\nSet-Cookie: d=1\r\nContent-Length: 1\r\n\r\nx"},
+      {ok},
+      {sets_e},
+      {sets_e},
+      {ok},
+  });
+  // A cookie in the process store for this host, put there by a request without cookie text;
+  // the next such request shows that the store has it.
+  const auto store_request = [&server](const char* path) {
+    WebRequest request;
+    request.url = server.url(path);
+    (void)web_request(request);  // only what goes out matters here
+  };
+  store_request("/seed");
+  store_request("/check");
+  (void)download_bytes(server.url("/1"));
+  (void)download_bytes(server.url("/2"));
+  store_request("/after");
   const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_TRUE(contains(requests[0], "GET /seed"));
-  EXPECT_FALSE(contains(requests[1], "Cookie", true)) << requests[1];
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_TRUE(contains(requests[1], "\r\nCookie: d=1\r\n")) << requests[1];
   EXPECT_FALSE(contains(requests[2], "Cookie", true)) << requests[2];
+  EXPECT_FALSE(contains(requests[3], "Cookie", true)) << requests[3];
+  // The cookie the downloads were answered with went nowhere.
+  EXPECT_TRUE(contains(requests[4], "\r\nCookie: d=1\r\n")) << requests[4];
+  EXPECT_FALSE(contains(requests[4], "e=2")) << requests[4];
 }
 
 TEST(DownloadBytes, FollowsRedirectsBetweenHttpAndHttps) {
