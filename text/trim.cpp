@@ -39,4 +39,12 @@ std::string trim_blanks(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+std::string_view trim_spaces_and_tabs(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
 }  // namespace hc

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "web/internet/transfer_error.h"
+#include "web/web_request.h"  // TransferError, as the request routine reports it
 
 namespace hc {
 

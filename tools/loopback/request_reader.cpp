@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "text/trim.h"
 #include "tools/loopback/socket.h"
 
 namespace hc::loopback {
@@ -14,16 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto stop_check_interval = 100ms;
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
 
 bool stopped(const ReadOptions& options) {
   return options.stopping != nullptr && *options.stopping;
@@ -68,8 +59,8 @@ std::optional<std::string> HttpRequest::header(std::string_view name) const {
   for (const std::string& line : header_lines) {
     const auto colon = line.find(':');
     if (colon != std::string::npos &&
-        equals_ignoring_case(trim(std::string_view(line).substr(0, colon)), name)) {
-      return std::string(trim(std::string_view(line).substr(colon + 1)));
+        equals_ignoring_case(trim_spaces_and_tabs(std::string_view(line).substr(0, colon)), name)) {
+      return std::string(trim_spaces_and_tabs(std::string_view(line).substr(colon + 1)));
     }
   }
   return std::nullopt;

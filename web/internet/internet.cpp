@@ -4,6 +4,7 @@
 #include <array>
 
 #include "text/case.h"
+#include "text/trim.h"
 #include "web/internet/percent_escape.h"
 #include "web/internet/redirect.h"
 
@@ -65,16 +66,6 @@ std::string encode_target(std::string_view path) {
   });
 }
 
-std::string_view trim_spaces(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 // Header lines for libcurl, and which of the names it would otherwise add itself are present.
 struct HeaderLines {
   std::vector<std::string> lines;
@@ -108,7 +99,7 @@ HeaderLines header_lines(std::string_view block, std::optional<std::size_t> body
     if (colon == std::string_view::npos || std::ranges::any_of(line, breaks_line)) {
       continue;
     }
-    const std::string_view name = trim_spaces(line.substr(0, colon));
+    const std::string_view name = trim_spaces_and_tabs(line.substr(0, colon));
     if (name.empty() || equals_ignore_case(name, "Transfer-Encoding") ||
         (left_out.body_headers && is_body_header(name)) ||
         (left_out.origin_headers && is_origin_header(name))) {
@@ -126,7 +117,7 @@ HeaderLines header_lines(std::string_view block, std::optional<std::size_t> body
     result.has_content_type = result.has_content_type || equals_ignore_case(name, "Content-Type");
     result.has_expect = result.has_expect || equals_ignore_case(name, "Expect");
     // libcurl reads "Name:" with a blank value as "drop this header"; "Name;" sends it empty.
-    if (trim_spaces(line.substr(colon + 1)).empty()) {
+    if (trim_spaces_and_tabs(line.substr(colon + 1)).empty()) {
       result.lines.push_back(std::string(line.substr(0, colon)) + ";");
     } else {
       result.lines.emplace_back(line);
