@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <memory>
 #include <thread>
 
 namespace hc {
@@ -51,11 +52,11 @@ bool BusyWait::running() {
 void BusyWait::run(const Controls::Wait& wait) {
   ++waits_running;
   {
-    // Joined before the loop it wakes goes away. The quit is queued, so it also counts when
-    // the worker ends before the loop has started.
+    // Joined before the loop it wakes goes away. The quit is posted, so it also counts when
+    // the worker ends before the loop has started; the event queue takes the event over.
     std::jthread worker([this, &wait, token = stop_.get_token()] {
       wait(token);
-      QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection);
+      QCoreApplication::postEvent(&loop_, std::make_unique<QEvent>(QEvent::Quit).release());
     });
     // Returns early when the window closes or the application quits; the worker is stopped
     // then, and ends at once.
@@ -66,6 +67,11 @@ void BusyWait::run(const Controls::Wait& wait) {
 }
 
 bool BusyWait::eventFilter(QObject* watched, QEvent* event) {
+  // The worker's quit is no input. It was made on the worker's thread and reaches this one
+  // through the toolkit's queue, so it is left unread here.
+  if (watched == &loop_) {
+    return false;
+  }
   if (watched == &window_ && event->type() == QEvent::Close) {
     stop_.request_stop();
     loop_.quit();

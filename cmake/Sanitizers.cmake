@@ -1,4 +1,10 @@
-if(HOTCOMMENTS_SANITIZE)
+# HOTCOMMENTS_SANITIZE=ON: AddressSanitizer and UndefinedBehaviorSanitizer.
+# HOTCOMMENTS_SANITIZE=thread: ThreadSanitizer, for the code that waits on the network on a
+# worker thread; its suppressions are in cmake/tsan.supp.
+if(HOTCOMMENTS_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(HOTCOMMENTS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

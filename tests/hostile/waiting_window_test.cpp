@@ -1,0 +1,319 @@
+// The real window (offscreen) while a handler waits on a server that trickles, stalls or never
+// ends: the window's thread goes on with its events, the user's input is dropped, closing the
+// window ends the wait at once, and every wait has its bounds.
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/avatar_box.h"
+#include "app/click_wiring.h"
+#include "app/main_window.h"
+#include "app/report_view.h"
+#include "app/window_controls.h"
+#include "tests/hostile/misbehaving_server.h"
+#include "tools/demo_data.h"
+#include "workflow/workflow.h"
+
+namespace hc {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using hostile::Connection;
+using hostile::HttpRequest;
+using hostile::Reply;
+
+constexpr const char* chart_path = "/discover/toplist";
+constexpr const char* comments_path = "/weapi/v1/resource/comments/";
+constexpr const char* avatar_path = "/avatar/normal.png";
+constexpr std::size_t mib = 1024 * 1024;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+
+std::vector<demo::Song> three_songs() {
+  return {demo::chart_songs().begin(), demo::chart_songs().begin() + 3};
+}
+
+Reply answer(std::string_view content_type, std::string body) {
+  return hostile::send_bytes(hostile::http_response(200, content_type, body));
+}
+
+// The head at once, then the body in ten parts a tenth of a second apart.
+Reply trickle(std::string_view content_type, std::string body) {
+  std::string response = hostile::http_response(200, content_type, body);
+  const std::string head = response.substr(0, response.size() - body.size());
+  return [head, body = std::move(body)](Connection& connection, const HttpRequest&) {
+    connection.send(head);
+    const std::size_t part = body.size() / 10 + 1;
+    for (std::size_t at = 0; at < body.size(); at += part) {
+      if (!connection.pause(100ms) || !connection.send(body.substr(at, part))) {
+        return;
+      }
+    }
+  };
+}
+
+// Pages that never end, 64 KiB at a time, until the client lets go; sent counts the bytes.
+Reply endless(std::string_view content_type, std::atomic<std::size_t>& sent) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(content_type) +
+                           "\r\nConnection: close\r\n\r\n";
+  return [head, &sent](Connection& connection, const HttpRequest&) {
+    const std::string block(64 * 1024, 'x');
+    connection.send(head);
+    while (connection.send(block)) {
+      sent += block.size();
+    }
+  };
+}
+
+// Nothing after the request; client_left is set once the client has closed the connection.
+Reply silence(std::atomic<bool>& client_left) {
+  return [&client_left](Connection& connection, const HttpRequest&) {
+    client_left = !connection.pause(60s);
+  };
+}
+
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t total = 0;
+  std::size_t resident = 0;
+  statm >> total >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+class WaitingWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.start());
+    serve_normal_answers();
+    workflow.emplace(controls, settings_for_root(server.root_url()));
+    wire_clicks(window, *workflow);
+    ASSERT_TRUE(window.show_centred());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  void serve_normal_answers() {
+    server.clear_replies();
+    server.set_reply(chart_path, answer("text/html", demo::chart_page(three_songs())));
+    demo::Thread thread{demo::make_comments(2, 7, true), demo::make_comments(3, 8, false)};
+    thread.hot[0].avatar_path = avatar_path;
+    server.set_reply(comments_path,
+                     answer("application/json", demo::comments_json(thread, server.root_url())));
+    const auto png = demo::avatar_png(1);
+    server.set_reply(avatar_path, answer("image/png", std::string(png.begin(), png.end())));
+  }
+
+  // Songs, then the first song's comments, then the first comment with its avatar.
+  void click_through_to_avatar() {
+    click_button();
+    ASSERT_EQ(controls.row_count(ListView::SongList), 3);
+    click_row(window.song_list(), 0);
+    ASSERT_EQ(controls.row_count(ListView::CommentList), 5);
+    click_row(window.comment_list(), 0);
+    ASSERT_TRUE(window.avatar_box().has_picture());
+  }
+
+  void click_button() { QTest::mouseClick(&window.fetch_button(), Qt::LeftButton); }
+
+  void click_row(ReportView& list, int row) {
+    const QModelIndex index = list.model()->index(row, 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
+  }
+
+  int requests_for(std::string_view path) const {
+    int count = 0;
+    for (const HttpRequest& request : server.requests()) {
+      count += request.path().starts_with(path) ? 1 : 0;
+    }
+    return count;
+  }
+
+  hostile::MisbehavingServer server;  // started before the window, stopped after it
+  MainWindow window;
+  WindowControls controls{window};
+  std::optional<Workflow> workflow;
+};
+
+// A chart page that takes a second: timers keep firing and the list keeps repainting, the busy
+// cursor shows, and clicks and keys during the wait start nothing, then or later.
+TEST_F(WaitingWindowTest, WindowGoesOnAndDropsInputWhileWaiting) {
+  server.set_reply(chart_path, trickle("text/html", demo::chart_page(three_songs())));
+  int ticks = 0;
+  int paints = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    ++ticks;
+    window.song_list().viewport()->repaint();
+  });
+  struct PaintCounter : QObject {
+    int& paints;
+    explicit PaintCounter(int& p) : paints(p) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      paints += event->type() == QEvent::Paint ? 1 : 0;
+      return false;
+    }
+  } counter(paints);
+  window.song_list().viewport()->installEventFilter(&counter);
+  bool busy_cursor = false;
+  QTimer::singleShot(300ms, [&] {
+    const QCursor* cursor = QApplication::overrideCursor();
+    busy_cursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    ticks = paints = 0;
+    click_button();
+    QTest::keyClick(&window.fetch_button(), Qt::Key_Space);
+    click_row(window.song_list(), 0);
+  });
+  ticker.start(20);
+
+  const auto started = Clock::now();
+  click_button();
+  const auto waited = Clock::now() - started;
+  ticker.stop();
+  window.song_list().viewport()->removeEventFilter(&counter);
+
+  EXPECT_GE(waited, 800ms);
+  EXPECT_TRUE(busy_cursor);
+  // About 35 ticks from 0.3 s to the end; a window stuck in the wait would have none.
+  EXPECT_GE(ticks, 10);
+  EXPECT_GE(paints, 10);
+  QTest::qWait(200);
+  EXPECT_EQ(controls.row_count(ListView::SongList), 3);
+  EXPECT_EQ(requests_for(chart_path), 1);
+  EXPECT_EQ(requests_for(comments_path), 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  serve_normal_answers();
+  click_button();
+  EXPECT_EQ(controls.row_count(ListView::SongList), 6);
+}
+
+// Closing the window while any of the three handlers waits on a silent server: the wait ends
+// at once, the server sees the connection closed, and the handler finishes without its data.
+TEST_F(WaitingWindowTest, ClosingTheWindowEndsEachWaitAtOnce) {
+  const struct {
+    const char* name;
+    const char* path;
+    std::function<void()> click;
+  } cases[] = {
+      {"the button", chart_path, [this] { click_button(); }},
+      {"a song", comments_path, [this] { click_row(window.song_list(), 1); }},
+      {"a comment", avatar_path, [this] { click_row(window.comment_list(), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve_normal_answers();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    controls.delete_all_rows(ListView::SongList);
+    click_through_to_avatar();
+
+    std::atomic<bool> client_left = false;
+    server.set_reply(c.path, silence(client_left));
+    Clock::time_point closed_at;
+    QTimer::singleShot(300ms, [&] {
+      closed_at = Clock::now();
+      window.close();
+    });
+    c.click();
+    const auto after_close = Clock::now() - closed_at;
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_LT(after_close, 500ms);
+    for (int i = 0; i < 50 && !client_left; ++i) {
+      QTest::qWait(20);
+    }
+    EXPECT_TRUE(client_left);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+}
+
+// The program's own loop, as main() runs it: the button waits on a silent server, the window
+// closes, and the loop ends with exit code 0 well within a second.
+TEST_F(WaitingWindowTest, ClosingTheWindowEndsTheProgram) {
+  std::atomic<bool> client_left = false;
+  server.set_reply(chart_path, silence(client_left));
+  Clock::time_point closed_at;
+  QTimer::singleShot(0, [&] { click_button(); });
+  QTimer::singleShot(300ms, [&] {
+    closed_at = Clock::now();
+    window.close();
+  });
+  QTimer watchdog;  // fails rather than hangs; goes with the test
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(10s);
+  const int code = QApplication::exec();
+  const auto after_close = Clock::now() - closed_at;
+  EXPECT_EQ(code, 0);
+  EXPECT_LT(after_close, 1s);
+  EXPECT_EQ(requests_for(chart_path), 1);
+  for (int i = 0; i < 50 && !client_left; ++i) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(client_left);
+}
+
+// Answers that never end stop at their caps with what a failure gives: no new songs, an
+// empty comment list, an empty avatar box. The process's memory stays within a few caps.
+TEST_F(WaitingWindowTest, EndlessAnswersStopAtTheirCaps) {
+  click_through_to_avatar();
+  const struct {
+    const char* name;
+    const char* path;
+    std::size_t cap;
+    std::function<void()> click;
+    std::function<void()> check;
+  } cases[] = {
+      {"chart page", chart_path, 64 * mib, [this] { click_button(); },
+       [this] { EXPECT_EQ(controls.row_count(ListView::SongList), 3); }},
+      {"comment answer", comments_path, 64 * mib, [this] { click_row(window.song_list(), 1); },
+       [this] { EXPECT_EQ(controls.row_count(ListView::CommentList), 0); }},
+      {"avatar", avatar_path, 16 * mib, [this] { click_row(window.comment_list(), 0); },
+       [this] { EXPECT_FALSE(window.avatar_box().has_picture()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve_normal_answers();
+    controls.delete_all_rows(ListView::SongList);
+    click_through_to_avatar();
+
+    std::atomic<std::size_t> sent = 0;
+    server.set_reply(c.path, endless("application/octet-stream", sent));
+    const std::size_t resident_before = resident_bytes();
+    std::size_t resident_peak = resident_before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { resident_peak = std::max(resident_peak, resident_bytes()); });
+    sampler.start(5);
+    c.click();
+    sampler.stop();
+    c.check();
+    // The client stops reading at the cap; what is still on its way fills the socket buffers.
+    EXPECT_GE(sent, c.cap - mib);
+    EXPECT_LE(sent, c.cap + 16 * mib);
+    // The body grows by doubling: at most the old and the new buffer at once. (A sanitizer's
+    // shadow memory makes the resident size say nothing about the program's own.)
+    if (!under_sanitizer) {
+      EXPECT_LE(resident_peak - resident_before, 3 * c.cap) << resident_peak;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hc

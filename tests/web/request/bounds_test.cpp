@@ -1,0 +1,196 @@
+// The bounds of a request: redirects of a POST, a stop from another thread, the overall time
+// limit and the body caps.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "tests/web/request/test_servers.h"
+#include "text/find.h"
+#include "web/download.h"
+#include "web/internet/internet_testing.h"
+#include "web/web_request.h"
+
+namespace hc {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::CannedAnswerServer;
+using test::CannedReply;
+using test::HttpServer;
+
+constexpr std::size_t mib = 1024 * 1024;
+
+std::string text_of(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+WebRequest form_post(const std::string& url) {
+  WebRequest request;
+  request.url = url;
+  request.method = 1;
+  request.headers = "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 9";
+  request.body_text = "a=1&b=2&c";
+  request.send_cookies = "";
+  return request;
+}
+
+// A POST answered with a redirect goes on as a GET without body and body headers after 302
+// and 303 (a server would wait for the body those headers announce), and as the same POST
+// after 307.
+TEST(RedirectOfAPost, GoesOnAsGetWithoutBodyHeadersOrAsThePostItWas) {
+  const struct {
+    int status;
+    bool as_get;
+  } cases[] = {{302, true}, {303, true}, {301, true}, {307, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    CannedAnswerServer server(
+        std::vector<CannedReply>{{"HTTP/1.1 " + std::to_string(c.status) +
+                                  " Moved\r\nLocation: /next\r\nContent-Length: 0\r\n\r\n"},
+                                 {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone"}});
+    WebRequest request = form_post(server.url("/post"));
+    const auto started = Clock::now();
+    const Bytes body = web_request(request);
+    EXPECT_EQ(text_of(body), "done");
+    EXPECT_LT(Clock::now() - started, 2s);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].starts_with("POST /post ")) << requests[0];
+    const std::string& next = requests[1];
+    if (c.as_get) {
+      EXPECT_TRUE(next.starts_with("GET /next ")) << next;
+      EXPECT_FALSE(contains(next, "Content-Length", true)) << next;
+      EXPECT_FALSE(contains(next, "Content-Type", true)) << next;
+      EXPECT_TRUE(next.ends_with("\r\n\r\n")) << next;
+    } else {
+      EXPECT_TRUE(next.starts_with("POST /next ")) << next;
+      EXPECT_TRUE(contains(next, "Content-Length: 9\r\n")) << next;
+      EXPECT_TRUE(next.ends_with("\r\n\r\na=1&b=2&c")) << next;
+    }
+    // The lines that do not describe the body go on as they were.
+    EXPECT_TRUE(contains(next, "Accept-Language: zh-cn\r\n")) << next;
+  }
+}
+
+// A redirect to another origin leaves out the lines meant for the first one.
+TEST(RedirectOfAPost, AnotherOriginGetsNoCookieOrHostLine) {
+  CannedAnswerServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone");
+  CannedAnswerServer first("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.url("/next") +
+                           "\r\nContent-Length: 0\r\n\r\n");
+  WebRequest request = form_post(first.url("/post"));
+  request.headers += "\r\nHost: service.example\r\nAuthorization: Basic eDp5";
+  request.send_cookies = "s=1";
+  EXPECT_EQ(text_of(web_request(request)), "done");
+  const std::string sent = elsewhere.request();
+  EXPECT_FALSE(contains(sent, "Cookie", true)) << sent;
+  EXPECT_FALSE(contains(sent, "Authorization", true)) << sent;
+  EXPECT_TRUE(contains(sent, "Host: 127.0.0.1:" + std::to_string(elsewhere.port()))) << sent;
+  EXPECT_TRUE(contains(first.request(), "Cookie: s=1\r\n")) << first.request();
+}
+
+// A stop from another thread ends a transfer that waits on a silent server at once, with
+// nothing, for both routines.
+TEST(StoppedRequest, EndsAtOnceWithNothing) {
+  CannedAnswerServer silent({CannedReply{"", CannedReply::Then::stall}});
+  CannedAnswerServer half_sent({CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart",
+                                            CannedReply::Then::stall}});
+  const struct {
+    const char* name;
+    std::function<Bytes(std::stop_token)> run;
+  } cases[] = {
+      {"web_request, no answer",
+       [&](std::stop_token stop) {
+         WebRequest request;
+         request.url = silent.url("/");
+         request.stop = std::move(stop);
+         return web_request(request);
+       }},
+      {"web_request, half a body",
+       [&](std::stop_token stop) {
+         WebRequest request;
+         request.url = half_sent.url("/");
+         request.stop = std::move(stop);
+         return web_request(request);
+       }},
+      {"download_bytes",
+       [&](std::stop_token stop) { return download_bytes(half_sent.url("/"), std::move(stop)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::stop_source source;
+    Clock::time_point stopped_at;
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(300ms);
+      stopped_at = Clock::now();
+      source.request_stop();
+    });
+    const Bytes body = c.run(source.get_token());
+    const auto ended_at = Clock::now();
+    stopper.join();
+    EXPECT_TRUE(body.empty());
+    EXPECT_LT(ended_at - stopped_at, 200ms);
+  }
+  // A token stopped beforehand sends nothing at all.
+  std::stop_source stopped;
+  stopped.request_stop();
+  CannedAnswerServer unused("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  EXPECT_TRUE(download_bytes(unused.url("/"), stopped.get_token()).empty());
+  EXPECT_TRUE(unused.requests().empty());
+}
+
+// A body that trickles for ever ends at the overall limit, keeping what came, as a transfer
+// given up for silence does.
+TEST(OverallLimit, EndsABodyThatNeverEnds) {
+  internet_testing::set_overall_timeout(2s);
+  loopback::LoopbackServer server(
+      [](loopback::Connection& connection, const loopback::HttpRequest&) {
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+        while (connection.pause(100ms) && connection.send("x")) {
+        }
+      });
+  ASSERT_TRUE(server.start());
+  WebRequest request;
+  request.url = server.root_url() + "/";
+  const auto started = Clock::now();
+  const Bytes body = web_request(request);
+  const auto took = Clock::now() - started;
+  internet_testing::set_overall_timeout(120s);
+  EXPECT_GE(took, 2s);
+  EXPECT_LT(took, 4s);
+  EXPECT_GE(body.size(), 10u);
+  EXPECT_LE(body.size(), 30u);
+}
+
+// Bodies up to the cap arrive whole; one byte more is a failure: empty bytes.
+TEST(BodyCap, OneByteOverTheCapIsAFailedRequest) {
+  const std::string avatar_cap(16 * mib, 'a');
+  const std::string page_over(64 * mib + 1, 'p');
+  auto server = std::make_unique<httplib::Server>();
+  server->Get("/at16", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(avatar_cap, "image/png");
+  });
+  server->Get("/over16", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(avatar_cap + "a", "image/png");
+  });
+  server->Get("/over64", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(page_over, "text/html");
+  });
+  HttpServer running(std::move(server));
+  const std::string root = "http://127.0.0.1:" + std::to_string(running.port());
+  EXPECT_EQ(download_bytes(root + "/at16").size(), avatar_cap.size());
+  EXPECT_TRUE(download_bytes(root + "/over16").empty());
+  WebRequest page;
+  page.url = root + "/over64";
+  EXPECT_TRUE(web_request(page).empty());
+  EXPECT_EQ(page.response_headers, std::string(5000, ' '));
+}
+
+}  // namespace
+}  // namespace hc
