@@ -12,7 +12,6 @@
 
 #include "web/internet/curl_easy.h"
 #include "web/internet/response_collector.h"
-#include "web/internet/transfer_error.h"
 
 namespace hc {
 
@@ -39,6 +38,9 @@ inline constexpr std::uint32_t certificate_checks =
 }  // namespace security_flags
 
 enum class ProxyAccess { direct, proxy };
+
+// How a transfer ended, in the few kinds a caller tells apart.
+enum class TransferError { none, cannot_connect, timed_out, failed, stopped };
 
 struct ProxyEntry {
   std::string scheme;   // "http", "https", ... or empty for every scheme
@@ -132,8 +134,8 @@ class InternetRequest {
   bool allows_redirect_to(std::string_view scheme) const;
   void set_destination();
   void set_body(std::span<const std::uint8_t> body);
-  bool set_header_lines(std::string_view header_block, bool to_other_origin);
-  bool follow_redirect(std::string_view header_block, const std::string& origin);
+  [[nodiscard]] bool set_header_lines(std::string_view header_block, bool to_other_origin);
+  [[nodiscard]] bool follow_redirect(std::string_view header_block, const std::string& origin);
   bool secure() const { return (flags_ & request_flags::secure) != 0; }
   bool follows_redirects() const { return (flags_ & request_flags::no_auto_redirect) == 0; }
 
