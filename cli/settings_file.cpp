@@ -44,6 +44,11 @@ const SettingsEntry* find_entry(const std::vector<SettingsEntry>& entries, std::
 }
 
 std::optional<std::string> read_file(const fs::path& path, std::string& error) {
+  std::error_code ignored;
+  if (fs::is_directory(path, ignored)) {
+    error = "it is a directory";
+    return std::nullopt;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = std::strerror(errno);

@@ -193,6 +193,8 @@ TEST_F(SettingsFileTest, MissingConfigFileIsAnErrorButAMissingDefaultIsNot) {
   const LoadedSettings loaded = load_settings(missing, std::nullopt);
   EXPECT_FALSE(loaded.settings.has_value());
   EXPECT_EQ(loaded.error, missing + ": cannot read the settings file: No such file or directory");
+  EXPECT_EQ(load_settings(dir_.string(), std::nullopt).error,
+            dir_.string() + ": cannot read the settings file: it is a directory");
 
   ::setenv("XDG_CONFIG_HOME", (dir_ / "empty").c_str(), 1);
   EXPECT_TRUE(load_settings(std::nullopt, std::nullopt).settings.has_value());

@@ -104,6 +104,24 @@ TEST_F(RequestTest, CommentRequestCarriesTheIdInItsUrlOnlyAndAFittingContentLeng
   }
 }
 
+// The values a settings file gives go out in place of the built-in ones, and the comment
+// request's Content-Length follows the body they make.
+TEST_F(RequestTest, SettingsValuesAreSentInPlaceOfTheBuiltInOnes) {
+  ServiceSettings settings = settings_;
+  settings.chart_cookies = "a=1; b=2";
+  settings.comment_cookies = "s=3";
+  settings.params = "P%2B";
+  settings.enc_sec_key = "0f";
+  (void)fetch_chart_page(settings);  // only the request matters here
+  (void)fetch_comments(settings, "R_SO_4_1");
+  const std::vector<RecordedRequest> requests = service_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("Cookie"), "a=1; b=2");
+  EXPECT_EQ(requests[1].header("Cookie"), "s=3");
+  EXPECT_EQ(requests[1].body, "params=P%2B&encSecKey=0f");
+  EXPECT_EQ(requests[1].header("Content-Length"), "24");
+}
+
 // Cookies that answers set are not carried into the next request: each one sends the fixed
 // cookie text again.
 TEST_F(RequestTest, EachRequestStartsFromTheFixedCookieText) {
