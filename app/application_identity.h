@@ -14,9 +14,9 @@ const char* application_id();
 // window needs no icon theme and no SVG support at run time.
 QIcon application_icon();
 
-// Ties the window to the program's desktop entry (the Wayland app id, and on X11 the desktop
-// file hints) and gives it and the application the icon, so the task bar shows it. Call before
-// the window is first shown.
+// Ties the window to the program's desktop entry (the Wayland app id; X11 desktops match the
+// window's class, "hotcomments", to the entry's StartupWMClass) and gives the window and the
+// application the icon, so the task bar shows it. Call before the window is first shown.
 void apply_application_identity(QWidget& window);
 
 }  // namespace hc

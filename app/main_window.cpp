@@ -41,6 +41,10 @@ MainWindow::MainWindow(QWidget* parent)
       ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
   setFixedSize(client_size);
+  // The caption stays empty: with an empty title, Qt gives the window system the application's
+  // display name, which is the program's name unless set. The name still reaches the desktop
+  // through the class hint and the desktop entry.
+  QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
   apply_application_identity(*this);
 
   QPalette window_colours = palette();
@@ -51,7 +55,8 @@ MainWindow::MainWindow(QWidget* parent)
   set_font_pixel_size(*ui_->NicknameLabel, 20);
   set_font_pixel_size(*ui_->NoteLabel, 21);
   set_font_pixel_size(*ui_->ArrowLabel, 24);
-  for (QLabel* label : {ui_->NicknameLabel, ui_->NoteLabel, ui_->ArrowLabel}) {
+  for (QLabel* label :
+       {static_cast<QLabel*>(ui_->NicknameLabel), ui_->NoteLabel, ui_->ArrowLabel}) {
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(colours);

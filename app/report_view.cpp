@@ -125,6 +125,13 @@ void ReportView::mousePressEvent(QMouseEvent* event) {
   left_button_pressed_ = event->button() == Qt::LeftButton;
 }
 
+// The item view passes a double click beside the rows on as a press, which would make its
+// release a second click.
+void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTableView::mouseDoubleClickEvent(event);
+  left_button_pressed_ = false;
+}
+
 void ReportView::mouseReleaseEvent(QMouseEvent* event) {
   QTableView::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && std::exchange(left_button_pressed_, false)) {

@@ -15,7 +15,8 @@ class ReportModel;
 // A report-style list: titled columns, grid lines, whole rows selected one at a time, nothing
 // edited or sorted. Every left click inside the list, on a row or on the empty area, raises
 // list_clicked() once the button is released; by then the selection has moved to the clicked
-// row, or is gone after a click on the empty area.
+// row, or is gone after a click on the empty area. The second click of a double click raises
+// nothing.
 class ReportView final : public QTableView {
   Q_OBJECT
 
@@ -35,6 +36,7 @@ class ReportView final : public QTableView {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   // Without the focus, the selection's colours are those of an unselected row.
   void initViewItemOption(QStyleOptionViewItem* option) const override;
 

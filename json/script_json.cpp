@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "json/engine_text.h"
 #include "json/support_script.h"
 #include "text/find.h"
 #include "text/markers.h"
@@ -26,19 +27,52 @@ std::string index_text(std::int32_t index) {
   return number_to_text(std::int64_t{index});
 }
 
-// A plain value as the body of a script string literal between apostrophes. GBK is walked a
-// character at a time, so the second byte of a double-byte character (which may equal "\")
-// is never taken for a character of its own.
+// The bytes that begin and end a double-byte GBK character. 0x80 and 0xFF are characters of
+// their own, and so is a lead byte before anything but a trail byte.
+bool is_gbk_lead(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x81 && byte <= 0xFE;
+}
+bool is_gbk_trail(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+}
+
+// A byte of 0x80 or above that is no part of a double-byte character, written as the script
+// escape of the character it becomes on its own (U+FFFD for a lone lead byte). Left as it is,
+// it would pair up with the backslash of an escape after it and so free an apostrophe.
+std::string escaped_single_byte(char byte) {
+  const std::string utf8 = to_engine_text(std::string_view(&byte, 1));
+  const auto unit = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  unsigned code = 0xFFFD;
+  if (utf8.size() == 2) {
+    code = (unit(0) & 0x1Fu) << 6 | (unit(1) & 0x3Fu);
+  } else if (utf8.size() == 3) {
+    code = (unit(0) & 0x0Fu) << 12 | (unit(1) & 0x3Fu) << 6 | (unit(2) & 0x3Fu);
+  }
+  static constexpr std::string_view hex_digits = "0123456789ABCDEF";
+  std::string escape = "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    escape += hex_digits[(code >> shift) & 0x0Fu];
+  }
+  return escape;
+}
+
+// A plain value as the body of a script string literal between apostrophes. A double-byte GBK
+// character is copied whole, so its second byte (which may equal "\") is not escaped; every
+// other byte is a character of its own and escaped as one, so no value can end the literal.
 std::string escape_for_literal(std::string_view value) {
   std::string out;
   out.reserve(value.size() + value.size() / 4);
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    if (static_cast<unsigned char>(c) >= 0x80) {
+    if (is_gbk_lead(c) && i + 1 < value.size() && is_gbk_trail(value[i + 1])) {
       out += c;
-      if (i + 1 < value.size()) {
-        out += value[++i];
-      }
+      out += value[++i];
+      continue;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += escaped_single_byte(c);
       continue;
     }
     switch (c) {
@@ -229,16 +263,13 @@ void ScriptJson::remove_element(std::int32_t index) {
 
 void ScriptJson::remove_path_element(std::string_view path) {
   path = text_of(path);
-  const std::string array_path = text_before(path, "[");
-  const std::string index = text_between(path, "[", "]");
-  ScriptJson array;
-  // Only an array is written back: anything else would turn a missing member into null, and
-  // the write-back evaluates its text, which would run a string member's content as script.
-  if (!array.parse(get_text(array_path, true)) || array.type_of() != ValueKind::array) {
-    return;
-  }
-  array.remove_element(clamp_to_int32(text_to_int64(index)));
-  set_json(array_path, array.to_json());
+  const std::string array = always_dot(text_before(path, "["));
+  const std::string index = index_text(clamp_to_int32(text_to_int64(text_between(path, "[", "]"))));
+  // Spliced where it is, so that every other value stays exactly as it was (a copy through
+  // text would lose stored backslashes and characters GBK lacks). Only an array is changed: a
+  // missing member or any other value is left alone.
+  run("if (Object.prototype.toString.call(" + array + ") == '[object Array]') { " + array +
+      ".splice(" + index + ",1); }");
 }
 
 void ScriptJson::delete_path(std::string_view path) {

@@ -1,6 +1,7 @@
 #include "text/numbers.h"
 
-#include <cstdio>
+#include <array>
+#include <charconv>
 #include <limits>
 
 #include "text/characters.h"
@@ -27,29 +28,28 @@ char half_width_of(std::string_view text, std::size_t i) {
   return 0;
 }
 
-bool is_number_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 }  // namespace
 
 std::string number_to_text(std::int64_t number) {
   return std::to_string(number);
 }
 
+// std::to_chars writes as printf does in the C locale, whatever locale the process runs in:
+// a number always has a decimal point, also where the user's locale uses a comma.
 std::string number_to_text(double number) {
-  char buffer[64];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.13g", number);
-  if (length <= 0) {
+  std::array<char, 64> buffer{};
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number,
+                                          std::chars_format::general, 13);
+  if (error != std::errc()) {
     return {};
   }
-  return std::string(buffer, static_cast<std::size_t>(length));
+  return std::string(buffer.data(), end);
 }
 
 std::int64_t text_to_int64(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    if (is_number_blank(text[i])) {
+    if (text[i] == ' ') {
       ++i;
     } else if (text.substr(i, 2) == full_width_space) {
       i += 2;

@@ -101,10 +101,26 @@ Bytes read_body(InternetRequest& request) {
   return body;
 }
 
+RequestError request_error_of(TransferError error) {
+  switch (error) {
+    case TransferError::none:
+      return RequestError::none;
+    case TransferError::cannot_connect:
+      return RequestError::cannot_connect;
+    case TransferError::timed_out:
+      return RequestError::timed_out;
+    case TransferError::stopped:
+      return RequestError::stopped;
+    case TransferError::failed:
+      break;
+  }
+  return RequestError::failed;
+}
+
 }  // namespace
 
 Bytes web_request(WebRequest& request) {
-  request.transfer_error = TransferError::failed;
+  request.error = RequestError::failed;
   request.status = 0;
   if (request.normalize_headers) {
     request.headers = normalize_header_names(request.headers);
@@ -153,10 +169,10 @@ Bytes web_request(WebRequest& request) {
     (void)internet_request->send(request.headers, request.body_bytes, request.stop);
   }
 
-  request.transfer_error = internet_request->transfer_error();
+  request.error = request_error_of(internet_request->transfer_error());
   request.status = internet_request->status();
-  if (request.status == 0 && request.transfer_error == TransferError::none) {
-    request.transfer_error = TransferError::failed;  // refused before anything went out
+  if (request.status == 0 && request.error == RequestError::none) {
+    request.error = RequestError::failed;  // refused before anything went out
   }
   Bytes body = read_body(*internet_request);
   request.response_headers = std::string(response_header_buffer_size, ' ');

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "text/bytes.h"
-#include "web/internet/transfer_error.h"
+#include "web/request_error.h"
 
 namespace hc {
 
@@ -34,7 +34,7 @@ struct WebRequest {
 
   // Written by the call, beside the parameters above: why no complete answer came (none when
   // one did), and the final answer's HTTP status (0 without an answer).
-  TransferError transfer_error = TransferError::none;
+  RequestError error = RequestError::none;
   int status = 0;
 };
 

@@ -7,19 +7,19 @@ namespace hc {
 std::optional<RequestFailure> failure_of(const RequestOutcome& outcome, bool understood) {
   RequestFailure failure;
   failure.request = outcome;
-  switch (outcome.transfer_error) {
-    case TransferError::cannot_connect:
+  switch (outcome.error) {
+    case RequestError::cannot_connect:
       failure.kind = FailureKind::cannot_connect;
       return failure;
-    case TransferError::timed_out:
+    case RequestError::timed_out:
       failure.kind = FailureKind::timed_out;
       return failure;
-    case TransferError::failed:
+    case RequestError::failed:
       failure.kind = FailureKind::transfer_failed;
       return failure;
-    case TransferError::stopped:
+    case RequestError::stopped:
       return std::nullopt;  // the front end went away; there is no one to tell
-    case TransferError::none:
+    case RequestError::none:
       break;
   }
   if (outcome.status < 200 || outcome.status > 299) {

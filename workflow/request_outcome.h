@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "web/web_request.h"  // TransferError, as the request routine reports it
+#include "web/request_error.h"
 
 namespace hc {
 
@@ -12,7 +12,7 @@ namespace hc {
 struct RequestOutcome {
   std::string method;
   std::string url;
-  TransferError transfer_error = TransferError::none;
+  RequestError error = RequestError::none;
   int status = 0;                  // the final answer's HTTP status, 0 without one
   std::size_t bytes_received = 0;  // the body as it came, before conversion
   std::chrono::milliseconds elapsed{};

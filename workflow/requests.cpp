@@ -28,7 +28,7 @@ std::string send_for_text(std::string url, int method, std::string body,
   const Bytes utf8 = web_request(request);
   outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
-  outcome.transfer_error = request.transfer_error;
+  outcome.error = request.error;
   outcome.status = request.status;
   outcome.bytes_received = utf8.size();
   return text_from_bytes(convert_charset(utf8));

@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/avatar_box.h"
@@ -142,6 +144,20 @@ TEST_F(ControlOperationsTest, SetTextReplacesTheWholeText) {
     } else {
       EXPECT_EQ(window.content_box().toPlainText(), text.shown);
     }
+  }
+}
+
+// NicknameLabel has one line: a line break in a nickname shows as a space, while the label
+// keeps the text as it was set.
+TEST_F(ControlOperationsTest, NicknameShowsOnOneLine) {
+  QLabel& label = window.nickname_label();
+  for (const auto& [nickname, one_line] : std::vector<std::pair<std::string, std::string>>{
+           {"ab\ncd", "ab cd"}, {"ab\r\ncd", "ab cd"}, {"ab\rcd", "ab cd"}, {"\nab", " ab"}}) {
+    controls.set_text(TextControl::NicknameLabel, nickname);
+    EXPECT_EQ(label.text().toStdString(), nickname);
+    const QImage shown = label.grab().toImage();
+    controls.set_text(TextControl::NicknameLabel, one_line);
+    EXPECT_TRUE(shown == label.grab().toImage()) << one_line;
   }
 }
 

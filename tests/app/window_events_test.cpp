@@ -1,5 +1,6 @@
 #include <QHeaderView>
 #include <QPushButton>
+#include <QWindow>
 
 #include <functional>
 #include <ostream>
@@ -73,6 +74,23 @@ TEST_F(WindowEventsTest, EveryLeftClickRaisesTheListsEventAfterTheSelectionMoved
 
     const std::vector<Call> expected = {{list, 1},  {list, 2},  {list, 2},
                                         {list, -1}, {list, -1}, {list, 0}};
+    EXPECT_EQ(calls, expected);
+  }
+}
+
+// A real double click, through the window system: press, release, press, release in quick
+// succession, of which Qt makes the second press a double click. Only its first click is a
+// click, on a row and beside the rows alike.
+TEST_F(WindowEventsTest, ADoubleClickIsOneClick) {
+  for (ListView list : {ListView::SongList, ListView::CommentList}) {
+    SCOPED_TRACE(list == ListView::SongList ? "SongList" : "CommentList");
+    calls.clear();
+    QWidget* viewport = widget(list).viewport();
+    for (const QPoint& point : {row_centre(list, 1), below_the_rows(list)}) {
+      QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {},
+                         viewport->mapTo(&window, point));
+    }
+    const std::vector<Call> expected = {{list, 1}, {list, -1}};
     EXPECT_EQ(calls, expected);
   }
 }

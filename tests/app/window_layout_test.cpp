@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ TEST_F(WindowTest, IsFixedCentredAndPlain) {
   EXPECT_EQ(window.maximumSize(), QSize(888, 528));
   EXPECT_EQ(window.size(), QSize(888, 528));
   EXPECT_TRUE(window.windowTitle().isEmpty());
+  // Qt hands the window system the title followed by the application's display name, which
+  // falls back to the program's name when none is set: a caption of "hotcomments" on X11.
+  EXPECT_TRUE(window.windowHandle()->title().isEmpty());
+  EXPECT_TRUE(QGuiApplication::applicationDisplayName().isEmpty());
 
   const Qt::WindowFlags flags = window.windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/comma_locale.h"
+
 namespace hc {
 namespace {
 
@@ -31,12 +33,28 @@ TEST(ScriptJsonWrite, SetValueKeepsBackslashesForTheSerialisedText) {
 TEST(ScriptJsonWrite, SetValueStoresPlainTextAsItIs) {
   ScriptJson json;
   const std::string values[] = {
-      "it's \"quoted\"", "two\r\nlines", zhong + jou + "'" + jou, "", "</script>",
+      "it's \"quoted\"", "two\r\nlines", zhong + jou + "'" + jou, "", "</script>", "\x80'",
   };
   for (const auto& value : values) {
     json.set_value("v", value);
     EXPECT_EQ(json.type_of("v"), ValueKind::string) << value;
     EXPECT_EQ(json.get_text("v"), value) << value;
+  }
+}
+
+// A plain value is data whatever bytes it holds. A byte of 0x80 or above that starts no GBK
+// character (0x80 and 0xFF never do, the others not before an apostrophe) takes no apostrophe
+// or backslash along with it.
+TEST(ScriptJsonWrite, SetValueNeverRunsAPlainValue) {
+  const std::string script = "'+(da.pwned=1);//";
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    for (const std::string between : {"", "\\"}) {
+      ScriptJson json;
+      json.set_value("x", std::string(1, static_cast<char>(byte)) + between + script);
+      EXPECT_FALSE(json.has_path("pwned")) << std::hex << byte << " " << between.size();
+      EXPECT_TRUE(json.get_text("x").ends_with(script))
+          << std::hex << byte << " " << between.size();
+    }
   }
 }
 
@@ -76,6 +94,22 @@ TEST(ScriptJsonWrite, SetJsonSetNumberAndGetJson) {
   EXPECT_EQ(json.get_json("[0]"), "");
   json.set_json("bad", "[1,");
   EXPECT_FALSE(json.has_path("bad"));
+}
+
+// A number becomes script text the same way in every locale: with a decimal comma, 2.25 would
+// be the script 2,25 and store 2.
+TEST(ScriptJsonWrite, SetNumberIgnoresTheLocale) {
+  const test::CommaLocale comma;
+  ASSERT_TRUE(comma.active());
+  ScriptJson json;
+  json.set_number("b", 2.25);
+  EXPECT_EQ(json.get_number("b"), 2.25);
+  EXPECT_EQ(json.get_text("b"), "2.25");
+  // The engine's own conversions both ways keep the decimal point too.
+  json.set_value("s", "0.5");
+  EXPECT_EQ(json.get_number("s"), 0.5);
+  ScriptJson array = parsed("[0.75]");
+  EXPECT_EQ(array.get_text("[0]"), "0.75");
 }
 
 TEST(ScriptJsonWrite, PushCreatesTheArrayAndAppends) {
@@ -128,6 +162,18 @@ TEST(ScriptJsonWrite, RemovePathElement) {
     json.remove_path_element(c.path);
     EXPECT_EQ(json.to_json(), c.json) << c.path;
   }
+}
+
+// The kept elements stay exactly as they were, stored backslashes and characters that GBK
+// lacks (here the won sign) included.
+TEST(ScriptJsonWrite, RemovePathElementLeavesTheOtherElementsAlone) {
+  ScriptJson json = parsed(R"({"list":["gone","x","y","\u20a9"]})");
+  json.set_value("list[1]", "a\\b");
+  json.set_value("list[2]", zhong + "\\d");
+  json.remove_path_element("list[0]");
+  EXPECT_EQ(json.to_json(), R"({"list":["a\b",")" + zhong + R"(\d","?"]})");
+  json.set_json("won_kept", "da.list[2] == '\\u20a9' ? 1 : 0");
+  EXPECT_EQ(json.get_number("won_kept"), 1);
 }
 
 TEST(ScriptJsonWrite, DeleteResetAssignClear) {

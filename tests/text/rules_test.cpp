@@ -1,3 +1,4 @@
+#include "tests/comma_locale.h"
 #include "text/case.h"
 #include "text/numbers.h"
 #include "text/split.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -102,6 +105,41 @@ TEST(NumberToText, IntegersAndFloats) {
   EXPECT_EQ(number_to_text(-2.5e-7), "-2.5e-07");
 }
 
+// Floats are written as printf's "%.13g" writes them in the C locale, whatever the process's
+// locale says about the decimal separator.
+TEST(NumberToText, FloatsAsTheCLocaleWritesThemInAnyLocale) {
+  const double values[] = {0.0,
+                           -0.0,
+                           0.5,
+                           -2.25,
+                           1.0 / 3,
+                           1e-5,
+                           0.0001,
+                           123456789012.5,
+                           1579839817837.0,
+                           9999999999999.5,
+                           1e21,
+                           1.5e-300,
+                           5e-324,
+                           -1e300,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  std::vector<std::string> in_c_locale;
+  for (const double value : values) {
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%.13g", value);
+    in_c_locale.emplace_back(printed);
+    EXPECT_EQ(number_to_text(value), printed);
+  }
+  const test::CommaLocale comma;
+  ASSERT_TRUE(comma.active());
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    EXPECT_EQ(number_to_text(values[i]), in_c_locale[i]);
+  }
+  EXPECT_EQ(number_to_text(std::int64_t{1234567}), "1234567");
+}
+
 TEST(TextToInt64, Table) {
   constexpr auto max = std::numeric_limits<std::int64_t>::max();
   constexpr auto min = std::numeric_limits<std::int64_t>::min();
@@ -114,7 +152,11 @@ TEST(TextToInt64, Table) {
       {"  -42x", -42},
       {"+7", 7},
       {"1 2", 1},
-      {"\t\r\n 5", 5},
+      // Only spaces and full-width spaces are blanks.
+      {"\t1234", 0},
+      {"\r\n 5", 0},
+      {" \v5", 0},
+      {" \xA1\xA1 6", 6},
       {"\xA1\xA1 9", 9},
       {"\xA3\xB1\xA3\xB2", 12},
       {"\xA3\xAD\xA3\xB5", -5},

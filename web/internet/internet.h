@@ -12,7 +12,6 @@
 
 #include "web/internet/curl_easy.h"
 #include "web/internet/response_collector.h"
-#include "web/internet/transfer_error.h"
 
 namespace hc {
 
@@ -39,6 +38,9 @@ inline constexpr std::uint32_t certificate_checks =
 }  // namespace security_flags
 
 enum class ProxyAccess { direct, proxy };
+
+// How a transfer ended, in the few kinds a caller tells apart.
+enum class TransferError { none, cannot_connect, timed_out, failed, stopped };
 
 struct ProxyEntry {
   std::string scheme;   // "http", "https", ... or empty for every scheme

@@ -2,8 +2,8 @@
 
 namespace hc {
 
-// Why a transfer brought no complete answer, in the few kinds a user can act on.
-enum class TransferError {
+// Why a request brought no complete answer, in the few kinds a user can act on.
+enum class RequestError {
   none,
   cannot_connect,  // no connection: host unknown, refused, unreachable
   timed_out,       // the connect limit, or the silence limit while the answer came
