@@ -11,7 +11,7 @@ namespace hc {
 // Why the window cannot have a display, told before the toolkit is started: no platform is
 // named (QT_QPA_PLATFORM) and neither DISPLAY nor WAYLAND_DISPLAY is set. Nothing when one of
 // them is, even if it may still fail; open_application covers that case.
-std::optional<std::string> missing_display();
+[[nodiscard]] std::optional<std::string> missing_display();
 
 // Creates the application object of the window. When the platform plugin cannot start (a
 // display that does not answer, for instance), the toolkit would abort the process; this says

@@ -127,7 +127,8 @@ ResolvedSettings resolve_settings(const std::string& file_name,
           file_name + ":" + std::to_string(entry.line) + ": " + entry.key + ": " + *problem;
       return result;
     }
-    apply_setting(settings, entry.key, entry.value);
+    // Cannot fail: setting_problem above refuses every key it does not know.
+    (void)apply_setting(settings, entry.key, entry.value);
   }
   const bool file_names_host = find_entry(entries, setting_keys::host) != nullptr;
   const auto use_root = [&](const std::string& root) {

@@ -43,7 +43,7 @@ ResolvedSettings resolve_settings(const std::string& file_name,
 
 // $XDG_CONFIG_HOME/hotcomments/hotcomments.conf, or ~/.config/... without it; nothing when
 // neither that nor HOME is set.
-std::optional<std::filesystem::path> default_settings_path();
+[[nodiscard]] std::optional<std::filesystem::path> default_settings_path();
 
 // Reads the file (--config's, or the default one when it exists) and resolves the settings.
 // Warnings, such as a file that others can read, go into `warnings`.

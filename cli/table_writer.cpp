@@ -1,8 +1,9 @@
 #include "cli/table_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
+
+#include "text/json_quote.h"
 
 namespace hc {
 namespace {
@@ -44,38 +45,6 @@ std::string csv_field(std::string_view value) {
   return field + "\"";
 }
 
-std::string json_string(std::string_view value) {
-  std::string text = "\"";
-  for (const char c : value) {
-    switch (c) {
-      case '"':
-        text += "\\\"";
-        break;
-      case '\\':
-        text += "\\\\";
-        break;
-      case '\n':
-        text += "\\n";
-        break;
-      case '\r':
-        text += "\\r";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          text += escaped;
-        } else {
-          text += c;  // UTF-8 goes out as it is
-        }
-    }
-  }
-  return text + "\"";
-}
-
 bool is_decimal(std::string_view text) {
   const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
   return !digits.empty() &&
@@ -85,13 +54,13 @@ bool is_decimal(std::string_view text) {
 std::string json_value(const TableColumn& column, const std::string& cell) {
   switch (column.kind) {
     case CellKind::integer:
-      return is_decimal(cell) ? cell : json_string(cell);
+      return is_decimal(cell) ? cell : json_quote(cell);
     case CellKind::boolean:
       return cell == "true" ? "true" : "false";
     case CellKind::text:
       break;
   }
-  return json_string(cell);
+  return json_quote(cell);
 }
 
 template <typename Field>
@@ -122,8 +91,8 @@ std::string json_table(const Table& table) {
     text += "  {";
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
       text += i > 0 ? ", " : "";
-      text += json_string(table.columns[i].name) + ": " +
-              json_value(table.columns[i], table.rows[r][i]);
+      text +=
+          json_quote(table.columns[i].name) + ": " + json_value(table.columns[i], table.rows[r][i]);
     }
     text += r + 1 < table.rows.size() ? "},\n" : "}\n";
   }

@@ -6,7 +6,12 @@ include(GoogleTest)
 # main(), such as widget tests that need a QApplication. Widgets run on Qt's offscreen platform,
 # so no display is needed. Every case gets a time limit, so that a hang fails the case instead
 # of holding up the run.
+# Far beyond what any case needs; the sanitizers make the capacity cases (the 50 MB page, the
+# 20 MB JSON) several times slower, so they get three times as long.
 set(hotcomments_test_timeout 60)
+if(HOTCOMMENTS_SANITIZE)
+  set(hotcomments_test_timeout 180)
+endif()
 
 function(add_unit_test name)
   cmake_parse_arguments(UNIT "OWN_MAIN" "" "SOURCES;LIBRARIES" ${ARGN})

@@ -1,7 +1,8 @@
 #include "tools/demo_data.h"
 
 #include <array>
-#include <cstdio>
+
+#include "text/json_quote.h"
 
 namespace hc::demo {
 namespace {
@@ -139,39 +140,6 @@ const std::vector<Song>& chart_songs() {
     return list;
   }();
   return songs;
-}
-
-std::string json_quote(std::string_view utf8) {
-  std::string quoted = "\"";
-  for (const char c : utf8) {
-    switch (c) {
-      case '"':
-        quoted += "\\\"";
-        break;
-      case '\\':
-        quoted += "\\\\";
-        break;
-      case '\n':
-        quoted += "\\n";
-        break;
-      case '\r':
-        quoted += "\\r";
-        break;
-      case '\t':
-        quoted += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-          quoted += escape;
-        } else {
-          quoted += c;
-        }
-    }
-  }
-  quoted += '"';
-  return quoted;
 }
 
 std::string songs_json(const std::vector<Song>& songs) {

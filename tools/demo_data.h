@@ -55,6 +55,4 @@ std::vector<std::uint8_t> avatar_jpeg(int n);
 
 inline constexpr std::string_view missing_avatar_path = "/avatar/missing.jpg";
 
-std::string json_quote(std::string_view utf8);
-
 }  // namespace hc::demo

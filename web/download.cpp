@@ -16,6 +16,12 @@ constexpr std::size_t body_limit = 16 * 1024 * 1024;
 }  // namespace
 
 Bytes download_bytes(std::string_view url, std::stop_token stop) {
+  int status = 0;
+  return download_bytes(url, status, std::move(stop));
+}
+
+Bytes download_bytes(std::string_view url, int& status, std::stop_token stop) {
+  status = 0;
   if (url.empty()) {
     return {};
   }
@@ -40,6 +46,7 @@ Bytes download_bytes(std::string_view url, std::stop_token stop) {
   response.attach(curl, true, body_limit, stop);
   const CURLcode result = perform_transfer(curl, stop);
   response.finish();
+  status = response.status();
   if (result != CURLE_OK || !response.has_response()) {
     return {};
   }

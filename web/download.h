@@ -12,5 +12,7 @@ namespace hc {
 // bytes for an empty or unusable URL, another scheme, a transfer that failed or was stopped, and
 // a body over 16 MiB.
 Bytes download_bytes(std::string_view url, std::stop_token stop = {});
+// The same, writing the final answer's HTTP status into `status` (0 without an answer).
+Bytes download_bytes(std::string_view url, int& status, std::stop_token stop = {});
 
 }  // namespace hc

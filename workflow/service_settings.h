@@ -46,9 +46,11 @@ bool is_secret_setting(std::string_view key);
 
 // What is wrong with a value for the key, in a few words that never quote a secret value;
 // nothing when it may be sent. An unknown key is wrong whatever its value.
-std::optional<std::string> setting_problem(std::string_view key, std::string_view value);
+[[nodiscard]] std::optional<std::string> setting_problem(std::string_view key,
+                                                         std::string_view value);
 
 // Sets the value of a key that setting_problem accepted; false for an unknown key.
-bool apply_setting(ServiceSettings& settings, std::string_view key, std::string value);
+[[nodiscard]] bool apply_setting(ServiceSettings& settings, std::string_view key,
+                                 std::string value);
 
 }  // namespace hc

@@ -1,5 +1,6 @@
 #include "workflow/workflow.h"
 
+#include <chrono>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -137,8 +138,18 @@ void Workflow::show_comment() {
   const std::string avatar_url =
       controls_.cell_text(comments, row, index_of(CommentColumn::avatar_url));
   Bytes picture;
-  controls_.run_while_busy(
-      [&](std::stop_token stop) { picture = download_bytes(avatar_url, std::move(stop)); });
+  RequestOutcome outcome{.method = "GET", .url = avatar_url};
+  controls_.run_while_busy([&](std::stop_token stop) {
+    const auto start = std::chrono::steady_clock::now();
+    picture = download_bytes(avatar_url, outcome.status, std::move(stop));
+    outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+  });
+  // An empty address sends nothing. A failed avatar shows only as an empty box, as designed.
+  if (!avatar_url.empty()) {
+    outcome.bytes_received = picture.size();
+    controls_.report_request(outcome);
+  }
   controls_.set_picture(picture);
 
   const int song_row = controls_.selected_row(ListView::SongList);

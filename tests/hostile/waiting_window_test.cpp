@@ -19,13 +19,12 @@
 #include <string>
 
 #include "app/avatar_box.h"
-#include "app/click_wiring.h"
 #include "app/main_window.h"
 #include "app/report_view.h"
 #include "app/window_controls.h"
 #include "tests/hostile/misbehaving_server.h"
+#include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
-#include "workflow/workflow.h"
 
 namespace hc {
 namespace {
@@ -101,12 +100,9 @@ std::size_t resident_bytes() {
 class WaitingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server_started);
     serve_normal_answers();
-    workflow.emplace(controls, settings_for_root(server.root_url()));
-    wire_clicks(window, *workflow);
-    ASSERT_TRUE(window.show_centred());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(app.show());
   }
 
   void serve_normal_answers() {
@@ -124,18 +120,14 @@ class WaitingWindowTest : public ::testing::Test {
   void click_through_to_avatar() {
     click_button();
     ASSERT_EQ(controls.row_count(ListView::SongList), 3);
-    click_row(window.song_list(), 0);
+    click_row(ListView::SongList, 0);
     ASSERT_EQ(controls.row_count(ListView::CommentList), 5);
-    click_row(window.comment_list(), 0);
+    click_row(ListView::CommentList, 0);
     ASSERT_TRUE(window.avatar_box().has_picture());
   }
 
-  void click_button() { QTest::mouseClick(&window.fetch_button(), Qt::LeftButton); }
-
-  void click_row(ReportView& list, int row) {
-    const QModelIndex index = list.model()->index(row, 0);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
-  }
+  void click_button() { app.click_button(); }
+  void click_row(ListView list, int row) { app.click_row(list, row); }
 
   int requests_for(std::string_view path) const {
     int count = 0;
@@ -145,10 +137,12 @@ class WaitingWindowTest : public ::testing::Test {
     return count;
   }
 
-  hostile::MisbehavingServer server;  // started before the window, stopped after it
-  MainWindow window;
-  WindowControls controls{window};
-  std::optional<Workflow> workflow;
+  // Started before the window, stopped after it.
+  hostile::MisbehavingServer server;
+  bool server_started = server.start();
+  testing::WiredWindow app{server.root_url()};
+  MainWindow& window = app.window();
+  WindowControls& controls = app.controls();
 };
 
 // A chart page that takes a second: timers keep firing and the list keeps repainting, the busy
@@ -178,7 +172,7 @@ TEST_F(WaitingWindowTest, WindowGoesOnAndDropsInputWhileWaiting) {
     ticks = paints = 0;
     click_button();
     QTest::keyClick(&window.fetch_button(), Qt::Key_Space);
-    click_row(window.song_list(), 0);
+    click_row(ListView::SongList, 0);
   });
   ticker.start(20);
 
@@ -213,8 +207,8 @@ TEST_F(WaitingWindowTest, ClosingTheWindowEndsEachWaitAtOnce) {
     std::function<void()> click;
   } cases[] = {
       {"the button", chart_path, [this] { click_button(); }},
-      {"a song", comments_path, [this] { click_row(window.song_list(), 1); }},
-      {"a comment", avatar_path, [this] { click_row(window.comment_list(), 0); }},
+      {"a song", comments_path, [this] { click_row(ListView::SongList, 1); }},
+      {"a comment", avatar_path, [this] { click_row(ListView::CommentList, 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,9 +276,9 @@ TEST_F(WaitingWindowTest, EndlessAnswersStopAtTheirCaps) {
   } cases[] = {
       {"chart page", chart_path, 64 * mib, [this] { click_button(); },
        [this] { EXPECT_EQ(controls.row_count(ListView::SongList), 3); }},
-      {"comment answer", comments_path, 64 * mib, [this] { click_row(window.song_list(), 1); },
+      {"comment answer", comments_path, 64 * mib, [this] { click_row(ListView::SongList, 1); },
        [this] { EXPECT_EQ(controls.row_count(ListView::CommentList), 0); }},
-      {"avatar", avatar_path, 16 * mib, [this] { click_row(window.comment_list(), 0); },
+      {"avatar", avatar_path, 16 * mib, [this] { click_row(ListView::CommentList, 0); },
        [this] { EXPECT_FALSE(window.avatar_box().has_picture()); }},
   };
   for (const auto& c : cases) {

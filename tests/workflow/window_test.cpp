@@ -1,9 +1,12 @@
 // End to end: the real window (offscreen), the handlers, and the demo service.
 
 #include <QApplication>
+#include <QPushButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,78 @@ TEST_F(EndToEndTest, ClicksOnEmptySpace) {
   const std::vector<RecordedRequest> requests = service.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/weapi/v1/resource/comments/?csrf_token=");
+}
+
+// The tool tip that shows now, and where its label is on the screen.
+struct ShownTip {
+  std::string text;
+  QRect where;
+};
+ShownTip shown_tip() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QTipLabel") && widget->isVisible()) {
+      return {QToolTip::text().toStdString(), widget->geometry()};
+    }
+  }
+  return {};
+}
+
+// A failed request is told at the control that was clicked, and the same line goes to stderr;
+// the rows stay as the handlers leave them.
+TEST_F(EndToEndTest, FailedClicksAreToldInAToolTipAtTheClickedControl) {
+  ASSERT_TRUE(service_started);
+  const std::vector<demo::Song> songs = {demo::chart_songs()[0], demo::chart_songs()[1]};
+  service.set_answer("/discover/toplist", {200, "text/html", demo::chart_page(songs)});
+  app.click_button();
+  ASSERT_EQ(app.row_count(ListView::SongList), 2);
+  const std::string comments = "/weapi/v1/resource/comments/";
+  service.set_answer(comments + songs[0].comment_thread_id(),
+                     {503, "application/json", "{\"code\":503}"});
+  service.set_answer(comments + songs[1].comment_thread_id(),
+                     {200, "text/html", "<html>please log in</html>"});
+
+  struct Case {
+    const char* what;
+    std::function<void()> click;
+    QWidget* control;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"server error", [&] { app.click_row(ListView::SongList, 0); }, &app.window().song_list(),
+       "服务器返回错误（HTTP 503）"},
+      {"comments not JSON", [&] { app.click_row(ListView::SongList, 1); },
+       &app.window().song_list(), "无法识别服务器的回答"},
+      {"chart page without songs",
+       [&] {
+         service.set_answer("/discover/toplist", {200, "text/html", "<html>busy</html>"});
+         app.click_button();
+       },
+       &app.window().fetch_button(), "无法识别服务器的回答"},
+      {"service down",
+       [&] {
+         service.stop();
+         app.click_button();
+       },
+       &app.window().fetch_button(), "无法连接服务器"},
+  };
+  for (const Case& c : cases) {
+    QToolTip::hideText();
+    ::testing::internal::CaptureStderr();
+    c.click();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const ShownTip tip = shown_tip();
+    EXPECT_EQ(tip.text, c.message) << c.what;
+    // The offscreen platform adds a line of its own about raising the tip.
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), "hotcomments: " + c.message + "\n") << c.what;
+    // Qt puts the label a little below and right of the point it is shown at, moved back
+    // inside the screen where it would stick out.
+    const QRect around(c.control->mapToGlobal(QPoint(0, 0)) - QPoint(30, 30),
+                       c.control->size() + QSize(60, 60));
+    EXPECT_TRUE(around.intersects(tip.where)) << c.what;
+  }
+  // The failed clicks added nothing and the failed song clicks emptied the comments.
+  EXPECT_EQ(app.row_count(ListView::SongList), 2);
+  EXPECT_EQ(app.row_count(ListView::CommentList), 0);
 }
 
 }  // namespace

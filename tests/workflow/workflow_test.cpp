@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "text/gbk.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
+#include "workflow/failures.h"
 
 namespace hc {
 namespace {
@@ -157,6 +159,95 @@ TEST_F(WorkflowTest, ChartRequestThatFailsLeavesTheListAsItWas) {
   handlers.load_chart();
   EXPECT_EQ(songs().rows.size(), 1u);
   EXPECT_EQ(controls_.busy_calls(), (std::vector<bool>{true, false}));
+}
+
+// --- failures and the requests the front end hears of -------------------------------------
+
+TEST_F(WorkflowTest, FailuresAreToldAtTheClickedControlWithTheirReason) {
+  const std::string songs_page =
+      R"(<textarea id="song-list-pre-data" style="display:none;">[{"name":"x"}]</textarea>)";
+  const std::string empty_page =
+      R"(<textarea id="song-list-pre-data" style="display:none;">[]</textarea>)";
+  struct Case {
+    const char* what;
+    bool chart;  // else a click on a song with thread T
+    DemoAnswer answer;
+    std::optional<FailureKind> failure;
+  };
+  const std::vector<Case> cases = {
+      {"a chart", true, page_answer(songs_page), std::nullopt},
+      {"an empty chart", true, page_answer(empty_page), std::nullopt},
+      {"a page without the song data", true, page_answer("<html></html>"),
+       FailureKind::not_understood},
+      {"song data that is not JSON", true,
+       page_answer(R"(<textarea id="song-list-pre-data" style="display:none;">[{</textarea>)"),
+       FailureKind::not_understood},
+      {"a chart with status 500", true, {500, "text/html", songs_page}, FailureKind::server_error},
+      {"comments", false, json_answer(R"({"hotComments":[],"comments":[]})"), std::nullopt},
+      {"an answer that is not JSON", false, page_answer("<html>log in</html>"),
+       FailureKind::not_understood},
+      {"comments with status 404",
+       false,
+       {404, "application/json", "{}"},
+       FailureKind::server_error},
+  };
+  Workflow handlers = workflow();
+  for (const Case& c : cases) {
+    controls_ = FakeControls();
+    service_.set_answer(c.chart ? std::string(chart_path) : comments_path("T"), c.answer);
+    if (c.chart) {
+      handlers.load_chart();
+    } else {
+      songs() = FakeControls::List{5, {{"1", "a", "b", "c", "T"}}, {-1}, 0};
+      handlers.load_hot_comments();
+    }
+    ASSERT_EQ(controls_.requests().size(), 1u) << c.what;
+    EXPECT_EQ(controls_.requests()[0].status, c.answer.status) << c.what;
+    EXPECT_EQ(controls_.requests()[0].bytes_received, c.answer.body.size()) << c.what;
+    if (!c.failure) {
+      EXPECT_TRUE(controls_.failures().empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(controls_.failures().size(), 1u) << c.what;
+    const auto& told = controls_.failures()[0];
+    EXPECT_EQ(told.control, c.chart ? ClickedControl::FetchButton : ClickedControl::SongList)
+        << c.what;
+    EXPECT_EQ(told.failure.kind, *c.failure) << c.what;
+  }
+  // The line the window shows for a status.
+  RequestFailure server_error;
+  server_error.kind = FailureKind::server_error;
+  server_error.request.status = 500;
+  EXPECT_EQ(failure_message(server_error), gbk("服务器返回错误（HTTP 500）"));
+
+  service_.stop();
+  controls_ = FakeControls();
+  handlers.load_chart();
+  ASSERT_EQ(controls_.failures().size(), 1u);
+  EXPECT_EQ(controls_.failures()[0].failure.kind, FailureKind::cannot_connect);
+  EXPECT_EQ(controls_.failures()[0].failure.request.url,
+            service_.root_url() + "/discover/toplist?id=3778678");
+  EXPECT_EQ(failure_message(controls_.failures()[0].failure), gbk("无法连接服务器"));
+}
+
+TEST_F(WorkflowTest, AvatarDownloadIsReportedButAnEmptyAddressSendsNothing) {
+  comments() = FakeControls::List{6,
+                                  {{"1", "n", "c", "t", service_.root_url() + "/avatar/3.png", "0"},
+                                   {"2", "n", "c", "t", "", "0"}},
+                                  {0, 0},
+                                  0};
+  Workflow handlers = workflow();
+  handlers.show_comment();
+  ASSERT_EQ(controls_.requests().size(), 1u);
+  EXPECT_EQ(controls_.requests()[0].method, "GET");
+  EXPECT_EQ(controls_.requests()[0].url, service_.root_url() + "/avatar/3.png");
+  EXPECT_EQ(controls_.requests()[0].status, 200);
+  EXPECT_EQ(controls_.requests()[0].bytes_received, controls_.picture().size());
+  EXPECT_TRUE(controls_.failures().empty());
+
+  comments().selected = 1;
+  handlers.show_comment();
+  EXPECT_EQ(controls_.requests().size(), 1u);
 }
 
 // --- the comments ------------------------------------------------------------------------

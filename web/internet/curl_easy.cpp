@@ -190,8 +190,8 @@ std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout)
   return std::chrono::milliseconds(receive_timeout_ms.exchange(static_cast<long>(timeout.count())));
 }
 
-void set_overall_timeout(std::chrono::seconds timeout) {
-  overall_timeout_seconds = static_cast<long>(timeout.count());
+std::chrono::seconds set_overall_timeout(std::chrono::seconds timeout) {
+  return std::chrono::seconds(overall_timeout_seconds.exchange(static_cast<long>(timeout.count())));
 }
 
 void clear_cookie_store() {

@@ -134,8 +134,8 @@ class InternetRequest {
   bool allows_redirect_to(std::string_view scheme) const;
   void set_destination();
   void set_body(std::span<const std::uint8_t> body);
-  bool set_header_lines(std::string_view header_block, bool to_other_origin);
-  bool follow_redirect(std::string_view header_block, const std::string& origin);
+  [[nodiscard]] bool set_header_lines(std::string_view header_block, bool to_other_origin);
+  [[nodiscard]] bool follow_redirect(std::string_view header_block, const std::string& origin);
   bool secure() const { return (flags_ & request_flags::secure) != 0; }
   bool follows_redirects() const { return (flags_ & request_flags::no_auto_redirect) == 0; }
 

@@ -29,7 +29,21 @@ class ReceiveTimeoutGuard {
 };
 
 // How long a request may take in all (120 s unless changed).
-void set_overall_timeout(std::chrono::seconds timeout);
+// Gives the limit it replaces.
+std::chrono::seconds set_overall_timeout(std::chrono::seconds timeout);
+
+// Sets the overall limit for as long as it lives, as ReceiveTimeoutGuard does the receive one.
+class OverallTimeoutGuard {
+ public:
+  explicit OverallTimeoutGuard(std::chrono::seconds timeout)
+      : before_(set_overall_timeout(timeout)) {}
+  ~OverallTimeoutGuard() { set_overall_timeout(before_); }
+  OverallTimeoutGuard(const OverallTimeoutGuard&) = delete;
+  OverallTimeoutGuard& operator=(const OverallTimeoutGuard&) = delete;
+
+ private:
+  std::chrono::seconds before_;
+};
 
 // Forgets every cookie of the process-wide store.
 void clear_cookie_store();

@@ -18,7 +18,7 @@ struct RedirectTarget {
 
 // Where the last response of the transfer sends it, resolved against the URL it came from;
 // nothing when that response named no usable target.
-std::optional<RedirectTarget> redirect_target(CURL* handle);
+[[nodiscard]] std::optional<RedirectTarget> redirect_target(CURL* handle);
 
 // "scheme://host:port" of an absolute URL, lower case, with the scheme's default port filled
 // in; empty for a URL that is not one.

@@ -148,7 +148,8 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
 // A body that trickles for ever ends at the overall limit, keeping what came, as a transfer
 // given up for silence does.
 TEST(OverallLimit, EndsABodyThatNeverEnds) {
-  internet_testing::set_overall_timeout(2s);
+  constexpr auto overall_limit = 2s;
+  const internet_testing::OverallTimeoutGuard guard(overall_limit);
   loopback::LoopbackServer server(
       [](loopback::Connection& connection, const loopback::HttpRequest&) {
         connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
@@ -161,9 +162,10 @@ TEST(OverallLimit, EndsABodyThatNeverEnds) {
   const auto started = Clock::now();
   const Bytes body = web_request(request);
   const auto took = Clock::now() - started;
-  internet_testing::set_overall_timeout(120s);
-  EXPECT_GE(took, 2s);
-  EXPECT_LT(took, 4s);
+  // The limit is looked at when libcurl reports progress, about once a second on a slow
+  // transfer; twice that on a loaded machine.
+  EXPECT_GE(took, overall_limit);
+  EXPECT_LT(took, 2 * (overall_limit + 1s));
   EXPECT_GE(body.size(), 10u);
   EXPECT_LE(body.size(), 30u);
 }
