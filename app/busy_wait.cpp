@@ -4,13 +4,17 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
+#include <semaphore>
 #include <thread>
 
 namespace hc {
 namespace {
 
 thread_local int waits_running = 0;
+
+constexpr std::chrono::milliseconds one_frame{16};
 
 bool is_user_input(QEvent::Type type) {
   switch (type) {
@@ -52,16 +56,22 @@ bool BusyWait::running() {
 void BusyWait::run(const Controls::Wait& wait) {
   ++waits_running;
   {
+    std::binary_semaphore finished(0);
     // Joined before the loop it wakes goes away. The quit is posted, so it also counts when
     // the worker ends before the loop has started; the event queue takes the event over.
-    std::jthread worker([this, &wait, token = stop_.get_token()] {
+    std::jthread worker([this, &wait, &finished, token = stop_.get_token()] {
       wait(token);
+      finished.release();
       QCoreApplication::postEvent(&loop_, std::make_unique<QEvent>(QEvent::Quit).release());
     });
-    // Returns early when the window closes or the application quits; the worker is stopped
-    // then, and ends at once.
-    loop_.exec();
-    stop_.request_stop();
+    // A wait shorter than a frame could show nothing new: the window's events wait for it, so
+    // that what the click changed is painted once, with the answer.
+    if (!finished.try_acquire_for(one_frame)) {
+      // Returns early when the window closes or the application quits; the worker is stopped
+      // then, and ends at once.
+      loop_.exec();
+      stop_.request_stop();
+    }
   }
   --waits_running;
 }

@@ -14,7 +14,8 @@ namespace hc {
 // A handler's wait for the network, run on a worker thread while the window's thread goes on
 // with its events in a local loop: the window repaints, answers the accessibility bus and can
 // be closed, but mouse and key input is dropped, so no click starts a second handler. Closing
-// the window stops the wait's token and returns at once the worker has ended.
+// the window stops the wait's token and returns as soon as the worker has ended. A wait that
+// ends within one frame (16 ms) returns before the window's events are looked at.
 class BusyWait final : public QObject {
  public:
   explicit BusyWait(QWidget& window);

@@ -14,36 +14,25 @@ void set_extra_ca_file(std::string path);
 // the time-out it replaces.
 std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout);
 
-// Sets the receive time-out for as long as it lives and puts the one before back when it goes,
-// also when a test stops half-way.
-class ReceiveTimeoutGuard {
- public:
-  explicit ReceiveTimeoutGuard(std::chrono::milliseconds timeout)
-      : before_(set_receive_timeout(timeout)) {}
-  ~ReceiveTimeoutGuard() { set_receive_timeout(before_); }
-  ReceiveTimeoutGuard(const ReceiveTimeoutGuard&) = delete;
-  ReceiveTimeoutGuard& operator=(const ReceiveTimeoutGuard&) = delete;
-
- private:
-  std::chrono::milliseconds before_;
-};
-
 // How long a request may take in all (120 s unless changed).
 // Gives the limit it replaces.
 std::chrono::seconds set_overall_timeout(std::chrono::seconds timeout);
 
-// Sets the overall limit for as long as it lives, as ReceiveTimeoutGuard does the receive one.
-class OverallTimeoutGuard {
+// Sets a time limit for as long as it lives and puts the one before back when it goes, also
+// when a test stops half-way.
+template <typename Duration, Duration (*set)(Duration)>
+class TimeoutGuard {
  public:
-  explicit OverallTimeoutGuard(std::chrono::seconds timeout)
-      : before_(set_overall_timeout(timeout)) {}
-  ~OverallTimeoutGuard() { set_overall_timeout(before_); }
-  OverallTimeoutGuard(const OverallTimeoutGuard&) = delete;
-  OverallTimeoutGuard& operator=(const OverallTimeoutGuard&) = delete;
+  explicit TimeoutGuard(Duration timeout) : before_(set(timeout)) {}
+  ~TimeoutGuard() { set(before_); }
+  TimeoutGuard(const TimeoutGuard&) = delete;
+  TimeoutGuard& operator=(const TimeoutGuard&) = delete;
 
  private:
-  std::chrono::seconds before_;
+  Duration before_;
 };
+using ReceiveTimeoutGuard = TimeoutGuard<std::chrono::milliseconds, set_receive_timeout>;
+using OverallTimeoutGuard = TimeoutGuard<std::chrono::seconds, set_overall_timeout>;
 
 // Forgets every cookie of the process-wide store.
 void clear_cookie_store();
