@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <memory>
-#include <semaphore>
-#include <thread>
 
 namespace hc {
 namespace {
@@ -41,7 +39,7 @@ bool is_user_input(QEvent::Type type) {
 
 }  // namespace
 
-BusyWait::BusyWait(QWidget& window) : window_(window) {
+BusyWait::BusyWait(QWidget& window, WaitWorker& worker) : window_(window), worker_(worker) {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -55,23 +53,20 @@ bool BusyWait::running() {
 
 void BusyWait::run(const Controls::Wait& wait) {
   ++waits_running;
-  {
-    std::binary_semaphore finished(0);
-    // Joined before the loop it wakes goes away. The quit is posted, so it also counts when
-    // the worker ends before the loop has started; the event queue takes the event over.
-    std::jthread worker([this, &wait, &finished, token = stop_.get_token()] {
-      wait(token);
-      finished.release();
-      QCoreApplication::postEvent(&loop_, std::make_unique<QEvent>(QEvent::Quit).release());
-    });
-    // A wait shorter than a frame could show nothing new: the window's events wait for it, so
-    // that what the click changed is painted once, with the answer.
-    if (!finished.try_acquire_for(one_frame)) {
-      // Returns early when the window closes or the application quits; the worker is stopped
-      // then, and ends at once.
-      loop_.exec();
-      stop_.request_stop();
-    }
+  // The quit is posted, so it also counts when the worker ends before the loop has started;
+  // the event queue takes the event over.
+  worker_.start([this, &wait, token = stop_.get_token()] {
+    wait(token);
+    QCoreApplication::postEvent(&loop_, std::make_unique<QEvent>(QEvent::Quit).release());
+  });
+  // A wait shorter than a frame could show nothing new: the window's events wait for it, so
+  // that what the click changed is painted once, with the answer.
+  if (!worker_.wait_for(one_frame)) {
+    // Returns early when the window closes or the application quits; the wait is stopped
+    // then, and ends at once.
+    loop_.exec();
+    stop_.request_stop();
+    worker_.wait();
   }
   --waits_running;
 }

@@ -74,7 +74,7 @@ void WindowControls::set_picture(const Bytes& bytes) {
 
 void WindowControls::run_while_busy(const Wait& wait) {
   set_busy(true);
-  BusyWait(window_).run(wait);
+  BusyWait(window_, worker_).run(wait);
   set_busy(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/wait_worker.h"
 #include "text/bytes.h"
 #include "workflow/controls.h"
 
@@ -47,6 +48,7 @@ class WindowControls final : public Controls {
 
   MainWindow& window_;
   bool busy_ = false;
+  WaitWorker worker_;
   bool verbose_ = false;
 };
 
