@@ -29,9 +29,9 @@ using hostile::Connection;
 using hostile::HttpRequest;
 using hostile::Reply;
 
-constexpr const char* chart_path = "/discover/toplist";
-constexpr const char* comments_path = "/weapi/v1/resource/comments/";
-constexpr const char* normal_avatar_path = "/avatar/normal.png";
+using hostile::chart_path;
+using hostile::comments_path;
+using hostile::normal_avatar_path;
 constexpr const char* html = "text/html; charset=utf-8";
 constexpr const char* json = "application/json";
 

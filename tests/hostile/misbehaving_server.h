@@ -13,6 +13,11 @@ using loopback::Connection;
 using loopback::HttpRequest;
 using Reply = loopback::Answer;
 
+// Where the service's three requests go.
+inline constexpr const char* chart_path = "/discover/toplist";
+inline constexpr const char* comments_path = "/weapi/v1/resource/comments/";
+inline constexpr const char* normal_avatar_path = "/avatar/normal.png";
+
 // A whole response: the status line, the header lines given (each ending in CRLF), a
 // Content-Length line, "Connection: close", the empty line and the body.
 std::string http_response(int status, std::string_view content_type, std::string_view body,

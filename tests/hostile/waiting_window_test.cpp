@@ -35,9 +35,9 @@ using hostile::Connection;
 using hostile::HttpRequest;
 using hostile::Reply;
 
-constexpr const char* chart_path = "/discover/toplist";
-constexpr const char* comments_path = "/weapi/v1/resource/comments/";
-constexpr const char* avatar_path = "/avatar/normal.png";
+using hostile::chart_path;
+using hostile::comments_path;
+constexpr const char* avatar_path = hostile::normal_avatar_path;
 constexpr std::size_t mib = 1024 * 1024;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -14,16 +14,6 @@
 namespace hc::test {
 namespace {
 
-FileBytes bytes_of(std::string_view text) {
-  return FileBytes(text.begin(), text.end());
-}
-
-// Every byte of a literal that may hold zero bytes, without its terminating zero.
-template <std::size_t N>
-FileBytes literal(const char (&text)[N]) {
-  return FileBytes(text, text + N - 1);
-}
-
 void put32(FileBytes& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) {
     out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

@@ -5,19 +5,6 @@
 #include "tests/picture/picture_makers.h"
 
 namespace hc::test {
-namespace {
-
-FileBytes bytes_of(std::string_view text) {
-  return FileBytes(text.begin(), text.end());
-}
-
-// Every byte of a literal that may hold zero bytes, without its terminating zero.
-template <std::size_t N>
-FileBytes literal(const char (&text)[N]) {
-  return FileBytes(text, text + N - 1);
-}
-
-}  // namespace
 
 std::vector<NotPicture> not_pictures() {
   FileBytes bad_crc = make_png(sample_picture(4, 4, false));

@@ -3,8 +3,10 @@
 // Writers of small image files for the picture tests, benchmarks and fuzz seeds: PNG and JPEG
 // through libpng and libjpeg, the other kinds byte by byte.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "picture/picture.h"
@@ -12,6 +14,16 @@
 namespace hc::test {
 
 using FileBytes = std::vector<std::uint8_t>;
+
+inline FileBytes bytes_of(std::string_view text) {
+  return FileBytes(text.begin(), text.end());
+}
+
+// Every byte of a literal that may hold zero bytes, without its terminating zero.
+template <std::size_t N>
+FileBytes literal(const char (&text)[N]) {
+  return FileBytes(text, text + N - 1);
+}
 
 // Colour indices with their palette (0xAARRGGBB, at most 256 colours).
 struct IndexedPicture {
