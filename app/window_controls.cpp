@@ -11,12 +11,12 @@
 
 #include "app/avatar_box.h"
 #include "app/busy_wait.h"
-#include "app/gbk_qstring.h"
+#include "app/code_page_qstring.h"
 #include "app/main_window.h"
 #include "app/report_model.h"
 #include "app/report_view.h"
 #include "cli/messages.h"
-#include "text/gbk.h"
+#include "text/code_page.h"
 #include "workflow/failures.h"
 
 namespace hc {
@@ -36,11 +36,11 @@ int WindowControls::insert_row(ListView list) {
 }
 
 void WindowControls::set_cell_text(ListView list, int row, int column, const std::string& text) {
-  widget(list).report_model().set_text(row, column, qstring_from_gbk(text));
+  widget(list).report_model().set_text(row, column, qstring_from_code_page(text));
 }
 
 std::string WindowControls::cell_text(ListView list, int row, int column) const {
-  return gbk_from_qstring(widget(list).report_model().text(row, column));
+  return code_page_from_qstring(widget(list).report_model().text(row, column));
 }
 
 int WindowControls::selected_row(ListView list) const {
@@ -60,7 +60,7 @@ void WindowControls::set_row_image(ListView list, int row, int image_index) {
 }
 
 void WindowControls::set_text(TextControl control, const std::string& text) {
-  const QString shown = qstring_from_gbk(text);
+  const QString shown = qstring_from_code_page(text);
   if (control == TextControl::NicknameLabel) {
     window_.nickname_label().setText(shown);
   } else {
@@ -112,14 +112,14 @@ QWidget& clicked_widget(MainWindow& window, ClickedControl control) {
 
 void WindowControls::report_failure(ClickedControl control, const RequestFailure& failure) {
   const std::string message = failure_message(failure);
-  std::fprintf(stderr, "hotcomments: %s\n", gbk_to_utf8(message).c_str());
+  std::fprintf(stderr, "hotcomments: %s\n", code_page_to_utf8(message).c_str());
   QWidget& widget = clicked_widget(window_, control);
   // Where the click was when it was on the control, else the control's middle.
   QPoint at = widget.mapFromGlobal(QCursor::pos());
   if (!widget.rect().contains(at)) {
     at = widget.rect().center();
   }
-  QToolTip::showText(widget.mapToGlobal(at), qstring_from_gbk(message), &widget, widget.rect(),
+  QToolTip::showText(widget.mapToGlobal(at), qstring_from_code_page(message), &widget, widget.rect(),
                      failure_tip_milliseconds);
 }
 

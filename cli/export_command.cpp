@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/messages.h"
-#include "text/gbk.h"
+#include "text/code_page.h"
 #include "workflow/workflow.h"
 
 namespace hc {
@@ -15,7 +15,7 @@ std::vector<std::string> utf8_cells(const ExportControls::Row& row) {
   std::vector<std::string> cells;
   cells.reserve(row.cells.size());
   for (const std::string& cell : row.cells) {
-    cells.push_back(gbk_to_utf8(cell));
+    cells.push_back(code_page_to_utf8(cell));
   }
   return cells;
 }
@@ -64,7 +64,7 @@ int run_export(const Invocation& invocation, const ServiceSettings& settings, st
     // The handler reads the thread id from the selected song, as after a click in the window.
     const int row = controls.insert_row(ListView::SongList);
     controls.set_cell_text(ListView::SongList, row, index_of(SongColumn::comment_thread_id),
-                           utf8_to_gbk(invocation.thread_id));
+                           utf8_to_code_page(invocation.thread_id));
     controls.select(ListView::SongList, row);
     workflow.load_hot_comments();
     table = comments_table(controls);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "text/gbk.h"
+#include "text/code_page.h"
 
 namespace hc {
 namespace {
@@ -98,11 +98,11 @@ std::string to_plain_utf8(std::string_view bytes) {
 
 }  // namespace
 
-std::string to_engine_text(std::string_view gbk) {
-  if (is_ascii(gbk)) {
-    return std::string(gbk);
+std::string to_engine_text(std::string_view text) {
+  if (is_ascii(text)) {
+    return std::string(text);
   }
-  return gbk_to_utf8(gbk);
+  return code_page_to_utf8(text);
 }
 
 std::string from_engine_text(std::string_view engine_bytes) {
@@ -110,7 +110,7 @@ std::string from_engine_text(std::string_view engine_bytes) {
   if (is_ascii(engine_bytes)) {
     return std::string(engine_bytes);
   }
-  return utf8_to_gbk(to_plain_utf8(engine_bytes));
+  return utf8_to_code_page(to_plain_utf8(engine_bytes));
 }
 
 }  // namespace hc

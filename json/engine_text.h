@@ -8,7 +8,7 @@ namespace hc {
 // Texts cross into the script engine widened from GBK to UTF-8 and come back narrowed to GBK.
 
 // GBK text to the engine's UTF-8. Bytes that are not valid GBK become U+FFFD.
-std::string to_engine_text(std::string_view gbk);
+std::string to_engine_text(std::string_view text);
 
 // A string as the engine keeps it, back to GBK text. The engine's strings are UTF-8 in which a
 // character outside the Basic Multilingual Plane may also appear as a pair of encoded surrogates

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/gbk.h"
+#include "text/code_page.h"
 #include "text/markers.h"
 #include "text/split.h"
 #include "web/percent_encode.h"
@@ -11,7 +11,7 @@ namespace hc {
 
 void KeyValueList::add(std::string_view name, std::string_view value, bool to_utf8) {
   names_.emplace_back(name);
-  values_.push_back(to_utf8 ? gbk_to_utf8(value) : std::string(value));
+  values_.push_back(to_utf8 ? code_page_to_utf8(value) : std::string(value));
 }
 
 void KeyValueList::parse_form(std::string_view text, bool to_utf8) {

@@ -1,6 +1,6 @@
 #include "web/percent_encode.h"
 
-#include "text/gbk.h"
+#include "text/code_page.h"
 #include "web/internet/percent_escape.h"
 
 namespace hc {
@@ -14,7 +14,7 @@ bool is_kept(unsigned char byte) {
 }  // namespace
 
 std::string percent_encode(std::string_view text, bool keep_unreserved, bool to_utf8) {
-  const std::string converted = to_utf8 ? gbk_to_utf8(text) : std::string();
+  const std::string converted = to_utf8 ? code_page_to_utf8(text) : std::string();
   const std::string_view bytes = to_utf8 ? std::string_view(converted) : text;
   return percent_escape(
       bytes, [keep_unreserved](unsigned char byte) { return !(keep_unreserved && is_kept(byte)); });

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "workflow/gbk_texts.h"
+#include "workflow/code_page_texts.h"
 
 namespace hc {
 namespace {
@@ -42,22 +42,22 @@ std::string format_date_time(DateTime time) {
   const hh_mm_ss clock(time - day_start);
 
   std::string text;
-  append_number(text, static_cast<int>(date.year()), gbk::year);
-  append_number(text, static_cast<unsigned>(date.month()), gbk::month);
-  append_number(text, static_cast<unsigned>(date.day()), gbk::day);
+  append_number(text, static_cast<int>(date.year()), code_page::year);
+  append_number(text, static_cast<unsigned>(date.month()), code_page::month);
+  append_number(text, static_cast<unsigned>(date.day()), code_page::day);
 
   const long long hour = clock.hours().count();
   const long long minute = clock.minutes().count();
   const long long second = clock.seconds().count();
   if (second != 0) {
-    append_number(text, hour, gbk::hour);
-    append_number(text, minute, gbk::minute);
-    append_number(text, second, gbk::second);
+    append_number(text, hour, code_page::hour);
+    append_number(text, minute, code_page::minute);
+    append_number(text, second, code_page::second);
   } else if (minute != 0) {
-    append_number(text, hour, gbk::hour);
-    append_number(text, minute, gbk::minute);
+    append_number(text, hour, code_page::hour);
+    append_number(text, minute, code_page::minute);
   } else if (hour != 0) {
-    append_number(text, hour, gbk::hour);
+    append_number(text, hour, code_page::hour);
   }
   return text;
 }

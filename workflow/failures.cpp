@@ -1,6 +1,6 @@
 #include "workflow/failures.h"
 
-#include "workflow/gbk_texts.h"
+#include "workflow/code_page_texts.h"
 
 namespace hc {
 
@@ -36,18 +36,18 @@ std::optional<RequestFailure> failure_of(const RequestOutcome& outcome, bool und
 std::string failure_message(const RequestFailure& failure) {
   switch (failure.kind) {
     case FailureKind::cannot_connect:
-      return std::string(gbk::cannot_connect);
+      return std::string(code_page::cannot_connect);
     case FailureKind::timed_out:
-      return std::string(gbk::timed_out);
+      return std::string(code_page::timed_out);
     case FailureKind::transfer_failed:
-      return std::string(gbk::transfer_failed);
+      return std::string(code_page::transfer_failed);
     case FailureKind::server_error:
-      return std::string(gbk::server_error) + std::string(gbk::open_status) +
-             std::to_string(failure.request.status) + std::string(gbk::close_status);
+      return std::string(code_page::server_error) + std::string(code_page::open_status) +
+             std::to_string(failure.request.status) + std::string(code_page::close_status);
     case FailureKind::not_understood:
       break;
   }
-  return std::string(gbk::not_understood);
+  return std::string(code_page::not_understood);
 }
 
 }  // namespace hc

@@ -12,7 +12,7 @@
 #include "web/download.h"
 #include "workflow/date_time.h"
 #include "workflow/failures.h"
-#include "workflow/gbk_texts.h"
+#include "workflow/code_page_texts.h"
 #include "workflow/requests.h"
 
 namespace hc {
@@ -81,7 +81,7 @@ void Workflow::load_chart() {
     set_song_cell(controls_, row, SongColumn::artist, json.get_text(song + ".artists[0].name"));
     const std::string title = json.get_text(song + ".name");
     set_song_cell(controls_, row, SongColumn::title,
-                  std::string(gbk::open_title) + title + std::string(gbk::close_title));
+                  std::string(code_page::open_title) + title + std::string(code_page::close_title));
     set_song_cell(controls_, row, SongColumn::id, json.get_text(song + ".id"));
     set_song_cell(controls_, row, SongColumn::comment_thread_id,
                   json.get_text(song + ".commentThreadId"));
@@ -156,7 +156,7 @@ void Workflow::show_comment() {
   controls_.set_text(
       TextControl::ContentBox,
       controls_.cell_text(comments, row, index_of(CommentColumn::content)) +
-          std::string(gbk::details_separator) +
+          std::string(code_page::details_separator) +
           controls_.cell_text(ListView::SongList, song_row, index_of(SongColumn::title)));
 }
 

@@ -16,7 +16,7 @@
 #include "text/numbers.h"
 #include "web/charset.h"
 #include "workflow/date_time.h"
-#include "workflow/gbk_texts.h"
+#include "workflow/code_page_texts.h"
 #include "workflow/requests.h"
 
 namespace {
@@ -60,7 +60,7 @@ void read_comments(hc::ScriptJson& json, const std::string& answer) {
       const std::string time =
           hc::format_date_time(hc::timestamp_to_time(hc::text_to_int64(stamp)));
       // At least "Y年M月D日": a year, a month and a day, each a number and its character.
-      check(time.size() >= 9 && hc::contains(time, hc::gbk::day));
+      check(time.size() >= 9 && hc::contains(time, hc::code_page::day));
     }
   }
 }

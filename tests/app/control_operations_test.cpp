@@ -87,8 +87,8 @@ TEST_F(ControlOperationsTest, HiddenColumnsHoldTextLikeAnyOther) {
 
 TEST_F(ControlOperationsTest, CellTextsCrossAsGbk) {
   struct Case {
-    const char* utf8;  // as the cell shows it
-    std::string gbk;   // as the handlers write and read it
+    const char* utf8;       // as the cell shows it
+    std::string code_page;  // as the handlers write and read it
   };
   const std::vector<Case> cases = {
       {"plain ascii", "plain ascii"},
@@ -100,10 +100,10 @@ TEST_F(ControlOperationsTest, CellTextsCrossAsGbk) {
   for (const Case& text : cases) {
     SCOPED_TRACE(text.utf8);
     const int row = controls.insert_row(ListView::CommentList);
-    controls.set_cell_text(ListView::CommentList, row, 2, text.gbk);
+    controls.set_cell_text(ListView::CommentList, row, 2, text.code_page);
     EXPECT_EQ(window.comment_list().model()->index(row, 2).data().toString(),
               QString::fromUtf8(text.utf8));
-    EXPECT_EQ(controls.cell_text(ListView::CommentList, row, 2), text.gbk);
+    EXPECT_EQ(controls.cell_text(ListView::CommentList, row, 2), text.code_page);
   }
 }
 
@@ -125,20 +125,21 @@ TEST_F(ControlOperationsTest, EmptyTextEmptiesACell) {
 TEST_F(ControlOperationsTest, SetTextReplacesTheWholeText) {
   struct Case {
     TextControl control;
-    std::string gbk;
+    std::string code_page;
     QString shown;
   };
   const std::vector<Case> cases = {
-      {TextControl::NicknameLabel, gbk("云村用户"), QString::fromUtf8("云村用户")},
+      {TextControl::NicknameLabel, code_page_text("云村用户"), QString::fromUtf8("云村用户")},
       {TextControl::NicknameLabel, "<b>bold?</b>", QStringLiteral("<b>bold?</b>")},
       {TextControl::NicknameLabel, "", QString()},
-      {TextControl::ContentBox, gbk("第一行\r\n《晴天》"), QString::fromUtf8("第一行\n《晴天》")},
-      {TextControl::ContentBox, gbk("另一条"), QString::fromUtf8("另一条")},
+      {TextControl::ContentBox, code_page_text("第一行\r\n《晴天》"),
+       QString::fromUtf8("第一行\n《晴天》")},
+      {TextControl::ContentBox, code_page_text("另一条"), QString::fromUtf8("另一条")},
       {TextControl::ContentBox, "", QString()},
   };
   for (const Case& text : cases) {
     SCOPED_TRACE(text.shown.toStdString());
-    controls.set_text(text.control, text.gbk);
+    controls.set_text(text.control, text.code_page);
     if (text.control == TextControl::NicknameLabel) {
       EXPECT_EQ(window.nickname_label().text(), text.shown);
     } else {

@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/window_controls.h"
-#include "text/gbk.h"
+#include "text/code_page.h"
 
 namespace hc::testing {
 
@@ -35,8 +35,8 @@ class WindowTest : public ::testing::Test {
 };
 
 // Source files are UTF-8; the control operations take GBK.
-inline std::string gbk(const char* utf8) {
-  return utf8_to_gbk(utf8);
+inline std::string code_page_text(const char* utf8) {
+  return utf8_to_code_page(utf8);
 }
 
 }  // namespace hc::testing

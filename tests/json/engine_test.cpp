@@ -24,7 +24,7 @@ std::shared_ptr<Engine> new_engine() {
 TEST(ScriptEngineText, EngineBytesComeBackAsGbk) {
   struct Case {
     std::string engine_bytes;
-    std::string gbk;
+    std::string code_page;
   };
   const Case cases[] = {
       {"plain ascii", "plain ascii"},
@@ -51,7 +51,7 @@ TEST(ScriptEngineText, EngineBytesComeBackAsGbk) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(from_engine_text(c.engine_bytes), c.gbk) << c.engine_bytes;
+    EXPECT_EQ(from_engine_text(c.engine_bytes), c.code_page) << c.engine_bytes;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <ostream>
 
-#include "text/gbk.h"
+#include "text/code_page.h"
 
 namespace hc {
 namespace {
@@ -22,7 +22,7 @@ struct StampCase {
 class TimeText : public ::testing::TestWithParam<StampCase> {};
 
 TEST_P(TimeText, RendersTheStampAtUtcPlusEight) {
-  EXPECT_EQ(gbk_to_utf8(format_date_time(timestamp_to_time(GetParam().stamp))), GetParam().shown);
+  EXPECT_EQ(code_page_to_utf8(format_date_time(timestamp_to_time(GetParam().stamp))), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,7 +51,7 @@ TEST(TimeTextZone, IgnoresTheMachinesTimeZone) {
   for (const char* zone : {"America/Los_Angeles", "Asia/Kolkata", "UTC"}) {
     ::setenv("TZ", zone, 1);
     ::tzset();
-    EXPECT_EQ(gbk_to_utf8(format_date_time(timestamp_to_time(1579000000000))),
+    EXPECT_EQ(code_page_to_utf8(format_date_time(timestamp_to_time(1579000000000))),
               "2020年1月14日19时6分40秒")
         << zone;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "text/gbk.h"
+#include "text/code_page.h"
 #include "tools/demo_service.h"
 #include "web/web_request.h"
 #include "workflow/service_values.h"
@@ -54,7 +54,7 @@ class RequestTest : public ::testing::Test {
 TEST_F(RequestTest, ChartPageIsAGetWithSevenHeadersAndTheCookieText) {
   const std::string page = fetch_chart_page(settings_);
   // The answer arrives as GBK text.
-  EXPECT_NE(page.find(utf8_to_gbk("热歌榜")), std::string::npos);
+  EXPECT_NE(page.find(utf8_to_code_page("热歌榜")), std::string::npos);
 
   const RecordedRequest request = only_request();
   EXPECT_EQ(request.method, "GET");

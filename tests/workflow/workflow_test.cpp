@@ -11,7 +11,7 @@
 
 #include "tests/workflow/fake_controls.h"
 #include "text/bytes.h"
-#include "text/gbk.h"
+#include "text/code_page.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
 #include "workflow/failures.h"
@@ -21,8 +21,8 @@ namespace {
 
 using demo::Comment;
 
-std::string gbk(std::string_view utf8) {
-  return utf8_to_gbk(utf8);
+std::string code_page_text(std::string_view utf8) {
+  return utf8_to_code_page(utf8);
 }
 
 DemoAnswer page_answer(std::string body) {
@@ -48,7 +48,7 @@ class WorkflowTest : public ::testing::Test {
   void select_song(std::string_view thread_id, std::string_view title_utf8 = "晴天") {
     const int row = controls_.insert_row(ListView::SongList);
     controls_.set_cell_text(ListView::SongList, row, index_of(SongColumn::title),
-                            gbk("《" + std::string(title_utf8) + "》"));
+                            code_page_text("《" + std::string(title_utf8) + "》"));
     controls_.set_cell_text(ListView::SongList, row, index_of(SongColumn::comment_thread_id),
                             std::string(thread_id));
     songs().selected = row;
@@ -88,15 +88,15 @@ TEST_F(WorkflowTest, ChartAddsARowPerSongAndASecondClickAppendsItAgain) {
       const demo::Song& song = expected[i];
       const auto& row = songs().rows[copy * expected.size() + i];
       const std::string artist = song.artists.empty() ? "" : song.artists.front();
-      EXPECT_EQ(row, (std::vector<std::string>{std::to_string(i + 1), gbk(artist),
-                                               gbk("《" + song.name + "》"),
+      EXPECT_EQ(row, (std::vector<std::string>{std::to_string(i + 1), code_page_text(artist),
+                                               code_page_text("《" + song.name + "》"),
                                                std::to_string(song.id), song.comment_thread_id()}))
           << "row " << i;
       EXPECT_EQ(songs().images[copy * expected.size() + i], -1);
     }
   }
   // Titles with characters outside GBK arrive with "?" in their place.
-  EXPECT_EQ(gbk_to_utf8(songs().rows[5][2]), "《??? ??》");
+  EXPECT_EQ(code_page_to_utf8(songs().rows[5][2]), "《??? ??》");
 }
 
 TEST_F(WorkflowTest, ChartPages) {
@@ -146,10 +146,12 @@ TEST_F(WorkflowTest, ChartPages) {
   songs() = FakeControls::List{5, {}, {}, -1};
   handlers.load_chart();
   ASSERT_EQ(songs().rows.size(), 3u);
-  EXPECT_EQ(songs().rows[0], (std::vector<std::string>{"1", gbk("周杰伦"), gbk("《晴天》"),
-                                                       "186016", "R_SO_4_186016"}));
+  EXPECT_EQ(songs().rows[0],
+            (std::vector<std::string>{"1", code_page_text("周杰伦"), code_page_text("《晴天》"),
+                                      "186016", "R_SO_4_186016"}));
   EXPECT_EQ(songs().rows[1][1], "");
-  EXPECT_EQ(songs().rows[2], (std::vector<std::string>{"3", gbk("无名"), gbk("《》"), "7", ""}));
+  EXPECT_EQ(songs().rows[2], (std::vector<std::string>{"3", code_page_text("无名"),
+                                                       code_page_text("《》"), "7", ""}));
 }
 
 TEST_F(WorkflowTest, ChartRequestThatFailsLeavesTheListAsItWas) {
@@ -218,7 +220,7 @@ TEST_F(WorkflowTest, FailuresAreToldAtTheClickedControlWithTheirReason) {
   RequestFailure server_error;
   server_error.kind = FailureKind::server_error;
   server_error.request.status = 500;
-  EXPECT_EQ(failure_message(server_error), gbk("服务器返回错误（HTTP 500）"));
+  EXPECT_EQ(failure_message(server_error), code_page_text("服务器返回错误（HTTP 500）"));
 
   service_.stop();
   controls_ = FakeControls();
@@ -227,7 +229,7 @@ TEST_F(WorkflowTest, FailuresAreToldAtTheClickedControlWithTheirReason) {
   EXPECT_EQ(controls_.failures()[0].failure.kind, FailureKind::cannot_connect);
   EXPECT_EQ(controls_.failures()[0].failure.request.url,
             service_.root_url() + "/discover/toplist?id=3778678");
-  EXPECT_EQ(failure_message(controls_.failures()[0].failure), gbk("无法连接服务器"));
+  EXPECT_EQ(failure_message(controls_.failures()[0].failure), code_page_text("无法连接服务器"));
 }
 
 TEST_F(WorkflowTest, AvatarDownloadIsReportedButAnEmptyAddressSendsNothing) {
@@ -277,10 +279,10 @@ TEST_F(WorkflowTest, HotCommentsThenPlainOnesNumberedOnInOneList) {
       const bool hot = i < 15;
       const Comment& c = hot ? thread.hot[i] : thread.plain[i - 15];
       EXPECT_EQ(comments().rows[i],
-                (std::vector<std::string>{std::to_string(i + 1), gbk(c.nickname), gbk(c.content),
-                                          gbk(times[i % std::size(times)].shown),
-                                          service_.root_url() + c.avatar_path,
-                                          std::to_string(c.liked_count)}))
+                (std::vector<std::string>{
+                    std::to_string(i + 1), code_page_text(c.nickname), code_page_text(c.content),
+                    code_page_text(times[i % std::size(times)].shown),
+                    service_.root_url() + c.avatar_path, std::to_string(c.liked_count)}))
           << "row " << i;
       EXPECT_EQ(comments().images[i], hot ? 0 : -1) << "row " << i;
     }
@@ -329,7 +331,7 @@ TEST_F(WorkflowTest, CommentAnswers) {
     for (const auto& row : comments().rows) {
       std::vector<std::string> cells;
       for (const std::string& cell : row) {
-        cells.push_back(gbk_to_utf8(cell));
+        cells.push_back(code_page_to_utf8(cell));
       }
       shown.push_back(cells);
     }
@@ -376,9 +378,9 @@ TEST_F(WorkflowTest, CommentClickShowsNicknameTextWithSongTitleAndAvatar) {
     comments().selected = c.row;
     handlers.show_comment();
     const Comment& comment = plain[static_cast<std::size_t>(c.row)];
-    EXPECT_EQ(controls_.text(TextControl::NicknameLabel), gbk(comment.nickname));
+    EXPECT_EQ(controls_.text(TextControl::NicknameLabel), code_page_text(comment.nickname));
     EXPECT_EQ(controls_.text(TextControl::ContentBox),
-              gbk(comment.content + "\r\n\r\n-----《夜曲》"));
+              code_page_text(comment.content + "\r\n\r\n-----《夜曲》"));
     const Bytes& shown = controls_.picture();
     EXPECT_EQ(Bytes(shown.begin(), shown.begin() + std::min(shown.size(), c.picture.size())),
               c.picture)
@@ -392,12 +394,13 @@ TEST_F(WorkflowTest, CommentClickShowsNicknameTextWithSongTitleAndAvatar) {
   comments().selected = 1;
   handlers.show_comment();
   EXPECT_EQ(controls_.text(TextControl::ContentBox),
-            gbk(plain[1].content + "\r\n\r\n-----《稻香》"));
+            code_page_text(plain[1].content + "\r\n\r\n-----《稻香》"));
 
   // No song selected: the text ends with the separator.
   songs().selected = -1;
   handlers.show_comment();
-  EXPECT_EQ(controls_.text(TextControl::ContentBox), gbk(plain[1].content + "\r\n\r\n-----"));
+  EXPECT_EQ(controls_.text(TextControl::ContentBox),
+            code_page_text(plain[1].content + "\r\n\r\n-----"));
 }
 
 TEST_F(WorkflowTest, CommentClickOnEmptySpaceClearsLabelAndPictureWithoutARequest) {
@@ -408,7 +411,7 @@ TEST_F(WorkflowTest, CommentClickOnEmptySpaceClearsLabelAndPictureWithoutAReques
   EXPECT_EQ(controls_.text(TextControl::NicknameLabel), "");
   EXPECT_EQ(controls_.picture_calls(), 1);
   EXPECT_TRUE(controls_.picture().empty());
-  EXPECT_EQ(controls_.text(TextControl::ContentBox), gbk("\r\n\r\n-----《稻香》"));
+  EXPECT_EQ(controls_.text(TextControl::ContentBox), code_page_text("\r\n\r\n-----《稻香》"));
   EXPECT_TRUE(service_.requests().empty());
 }
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace hc::gbk {
+namespace hc::code_page {
 
 // Every GBK constant of the handlers, as bytes. Source files are UTF-8, so a Chinese literal
 // written directly in code would be the wrong bytes; these are the only copies.
@@ -38,4 +38,4 @@ inline constexpr std::string_view open_status =
     "HTTP ";                                                  // （HTTP
 inline constexpr std::string_view close_status = "\xA3\xA9";  // ）
 
-}  // namespace hc::gbk
+}  // namespace hc::code_page

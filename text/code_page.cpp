@@ -1,4 +1,4 @@
-#include "text/gbk.h"
+#include "text/code_page.h"
 
 #include <unicode/ucnv.h>
 
@@ -12,7 +12,7 @@ namespace {
 // Opening a converter costs far more than a short conversion, and texts cross to the toolkit
 // many times per click, so each thread keeps one pair.
 struct Converters {
-  IcuConverter gbk = open_icu_converter("GBK");
+  IcuConverter code_page = open_icu_converter("GBK");
   IcuConverter utf8 = open_icu_converter("UTF-8");
 };
 
@@ -46,14 +46,14 @@ std::string convert(UConverter* to, UConverter* from, std::string_view input) {
 
 }  // namespace
 
-std::string gbk_to_utf8(std::string_view gbk) {
+std::string code_page_to_utf8(std::string_view text) {
   auto& c = converters();
-  return convert(c.utf8.get(), c.gbk.get(), gbk);
+  return convert(c.utf8.get(), c.code_page.get(), text);
 }
 
-std::string utf8_to_gbk(std::string_view utf8) {
+std::string utf8_to_code_page(std::string_view utf8) {
   auto& c = converters();
-  return convert(c.gbk.get(), c.utf8.get(), utf8);
+  return convert(c.code_page.get(), c.utf8.get(), utf8);
 }
 
 }  // namespace hc

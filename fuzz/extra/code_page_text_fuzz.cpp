@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "json/engine_text.h"
-#include "text/gbk.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -67,14 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   // Any bytes, taken as GBK.
-  check(is_utf8(hc::gbk_to_utf8(input)));
+  check(is_utf8(hc::code_page_to_utf8(input)));
   check(is_utf8(hc::to_engine_text(input)));
   (void)hc::from_engine_text(input);
 
   // Any bytes, taken as UTF-8: the GBK text made from them crosses both ways unchanged (up to
   // its first zero byte on the engine's side, where every text ends).
-  const std::string gbk = hc::utf8_to_gbk(input);
-  check(hc::utf8_to_gbk(hc::gbk_to_utf8(gbk)) == gbk);
-  check(hc::from_engine_text(hc::to_engine_text(gbk)) == gbk.substr(0, gbk.find('\0')));
+  const std::string text = hc::utf8_to_code_page(input);
+  check(hc::utf8_to_code_page(hc::code_page_to_utf8(text)) == text);
+  check(hc::from_engine_text(hc::to_engine_text(text)) == text.substr(0, text.find('\0')));
   return 0;
 }
