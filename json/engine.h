@@ -12,7 +12,7 @@ namespace hc {
 // A JavaScript engine (Duktape) with one global scope that lasts as long as the engine. Every
 // call is protected: a script that does not compile, throws, or whose result cannot be read the
 // way the caller asks is a failed call, and a failed call yields empty text, 0 or false. Texts
-// go in and come out as GBK.
+// go in and come out in the program's code page (json/engine_text.h).
 //
 // Each engine has a memory budget; past it, allocations fail and so does the call that made
 // them, so no script or data can take the whole machine.

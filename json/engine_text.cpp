@@ -65,7 +65,45 @@ bool is_low_surrogate(std::uint32_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// The engine's bytes as valid UTF-8 of the Basic Multilingual Plane, everything else as "?".
+void append_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0u | (c >> 6));
+    out += static_cast<char>(0x80u | (c & 0x3Fu));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0u | (c >> 12));
+    out += static_cast<char>(0x80u | ((c >> 6) & 0x3Fu));
+    out += static_cast<char>(0x80u | (c & 0x3Fu));
+  } else {
+    out += static_cast<char>(0xF0u | (c >> 18));
+    out += static_cast<char>(0x80u | ((c >> 12) & 0x3Fu));
+    out += static_cast<char>(0x80u | ((c >> 6) & 0x3Fu));
+    out += static_cast<char>(0x80u | (c & 0x3Fu));
+  }
+}
+
+// Valid UTF-8 with every four-byte sequence written as its two surrogates.
+std::string with_surrogate_pairs(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + utf8.size() / 2);
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto decoded = decode(utf8.substr(i));
+    const std::size_t length = decoded ? decoded->length : 1;
+    if (decoded && decoded->code_point >= 0x10000) {
+      const std::uint32_t c = decoded->code_point - 0x10000;
+      append_utf8(out, 0xD800 + (c >> 10));
+      append_utf8(out, 0xDC00 + (c & 0x3FFu));
+    } else {
+      out.append(utf8.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+// The engine's bytes as valid UTF-8: surrogate pairs joined, everything invalid as "?".
 std::string to_plain_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -81,12 +119,12 @@ std::string to_plain_utf8(std::string_view bytes) {
     if (is_high_surrogate(c) && i + decoded->length < bytes.size()) {
       const auto low = decode(bytes.substr(i + decoded->length));
       if (low && is_low_surrogate(low->code_point)) {
-        out += '?';
+        append_utf8(out, 0x10000 + ((c - 0xD800) << 10) + (low->code_point - 0xDC00));
         i += decoded->length + low->length;
         continue;
       }
     }
-    if (c > 0xFFFF || is_high_surrogate(c) || is_low_surrogate(c)) {
+    if (is_high_surrogate(c) || is_low_surrogate(c)) {
       out += '?';
     } else {
       out.append(bytes.substr(i, decoded->length));
@@ -102,7 +140,10 @@ std::string to_engine_text(std::string_view text) {
   if (is_ascii(text)) {
     return std::string(text);
   }
-  return code_page_to_utf8(text);
+  std::string utf8 = code_page_to_utf8(text);
+  const bool beyond_the_plane = std::any_of(
+      utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });
+  return beyond_the_plane ? with_surrogate_pairs(utf8) : utf8;
 }
 
 std::string from_engine_text(std::string_view engine_bytes) {

@@ -5,16 +5,19 @@
 
 namespace hc {
 
-// Texts cross into the script engine widened from GBK to UTF-8 and come back narrowed to GBK.
+// Texts cross into the script engine widened from the program's code page to the engine's
+// UTF-8, and come back narrowed to it, without loss.
 
-// GBK text to the engine's UTF-8. Bytes that are not valid GBK become U+FFFD.
+// Text to the engine's UTF-8, in which a character beyond the Basic Multilingual Plane is a
+// pair of encoded surrogates (CESU-8), as the engine keeps its strings: a string then has the
+// length and the code units the script language expects. Bytes that start no valid character
+// become U+FFFD.
 std::string to_engine_text(std::string_view text);
 
-// A string as the engine keeps it, back to GBK text. The engine's strings are UTF-8 in which a
-// character outside the Basic Multilingual Plane may also appear as a pair of encoded surrogates
-// (CESU-8). GBK has no such characters, so each becomes one "?", as does each lone surrogate,
-// each byte that starts no valid sequence, and each character that GBK lacks. The text ends at
-// the first zero character, as every text of the program does.
+// A string as the engine keeps it, back to text. A pair of encoded surrogates and a four-byte
+// sequence both become the character's four bytes. Each lone surrogate and each byte that
+// starts no valid sequence becomes one "?". The text ends at the first zero character, as every
+// text of the program does.
 std::string from_engine_text(std::string_view engine_bytes);
 
 }  // namespace hc

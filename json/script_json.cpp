@@ -6,6 +6,7 @@
 
 #include "json/engine_text.h"
 #include "json/support_script.h"
+#include "text/characters.h"
 #include "text/find.h"
 #include "text/markers.h"
 #include "text/numbers.h"
@@ -27,54 +28,54 @@ std::string index_text(std::int32_t index) {
   return number_to_text(std::int64_t{index});
 }
 
-// The bytes that begin and end a double-byte GBK character. 0x80 and 0xFF are characters of
-// their own, and so is a lead byte before anything but a trail byte.
-bool is_gbk_lead(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x81 && byte <= 0xFE;
-}
-bool is_gbk_trail(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
-}
-
-// A byte of 0x80 or above that is no part of a double-byte character, written as the script
-// escape of the character it becomes on its own (U+FFFD for a lone lead byte). Left as it is,
-// it would pair up with the backslash of an escape after it and so free an apostrophe.
-std::string escaped_single_byte(char byte) {
-  const std::string utf8 = to_engine_text(std::string_view(&byte, 1));
-  const auto unit = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  unsigned code = 0xFFFD;
-  if (utf8.size() == 2) {
-    code = (unit(0) & 0x1Fu) << 6 | (unit(1) & 0x3Fu);
-  } else if (utf8.size() == 3) {
-    code = (unit(0) & 0x0Fu) << 12 | (unit(1) & 0x3Fu) << 6 | (unit(2) & 0x3Fu);
-  }
+// A character of more than one byte (or a lone lead byte) as script escapes of the code units
+// it becomes in the engine on its own: U+FFFD for bytes that form no valid character, a pair for
+// a character beyond the Basic Multilingual Plane. Left as bytes, a byte that forms no character
+// with the next could take the backslash of an escape after it and so free an apostrophe.
+std::string escaped_character(std::string_view character) {
   static constexpr std::string_view hex_digits = "0123456789ABCDEF";
-  std::string escape = "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) {
-    escape += hex_digits[(code >> shift) & 0x0Fu];
+  // The engine's form holds sequences of one to three bytes only, one code unit each.
+  const std::string engine = to_engine_text(character);
+  const auto byte = [&engine](std::size_t i) {
+    return i < engine.size() ? static_cast<unsigned char>(engine[i]) & 0x3Fu : 0u;
+  };
+  std::string escapes;
+  for (std::size_t i = 0; i < engine.size();) {
+    const auto lead = static_cast<unsigned char>(engine[i]);
+    unsigned unit = lead;
+    if (lead >= 0xE0) {
+      unit = (lead & 0x0Fu) << 12 | byte(i + 1) << 6 | byte(i + 2);
+      i += 3;
+    } else if (lead >= 0xC0) {
+      unit = (lead & 0x1Fu) << 6 | byte(i + 1);
+      i += 2;
+    } else {
+      i += 1;
+    }
+    escapes += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      escapes += hex_digits[(unit >> shift) & 0x0Fu];
+    }
   }
-  return escape;
+  return escapes;
 }
 
-// A plain value as the body of a script string literal between apostrophes. A double-byte GBK
-// character is copied whole, so its second byte (which may equal "\") is not escaped; every
-// other byte is a character of its own and escaped as one, so no value can end the literal.
+// A plain value as the body of a script string literal between apostrophes. The value is read
+// character by character as every text rule reads it; a character of more than one byte is
+// written as escapes, and every single byte is a character of its own, escaped where needed, so
+// no value can end the literal.
 std::string escape_for_literal(std::string_view value) {
   std::string out;
   out.reserve(value.size() + value.size() / 4);
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t length = character_length(value, i);
     const char c = value[i];
-    if (is_gbk_lead(c) && i + 1 < value.size() && is_gbk_trail(value[i + 1])) {
-      out += c;
-      out += value[++i];
+    if (is_lead_byte(c)) {
+      out += escaped_character(value.substr(i, length));
+      i += length;
       continue;
     }
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      out += escaped_single_byte(c);
-      continue;
-    }
+    ++i;
     switch (c) {
       case '\\':
         out += "\\\\";
@@ -266,8 +267,8 @@ void ScriptJson::remove_path_element(std::string_view path) {
   const std::string array = always_dot(text_before(path, "["));
   const std::string index = index_text(clamp_to_int32(text_to_int64(text_between(path, "[", "]"))));
   // Spliced where it is, so that every other value stays exactly as it was (a copy through
-  // text would lose stored backslashes and characters GBK lacks). Only an array is changed: a
-  // missing member or any other value is left alone.
+  // text would change stored backslashes and lose lone surrogates). Only an array is changed:
+  // a missing member or any other value is left alone.
   run("if (Object.prototype.toString.call(" + array + ") == '[object Array]') { " + array +
       ".splice(" + index + ",1); }");
 }

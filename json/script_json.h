@@ -28,8 +28,8 @@ enum class ValueKind : std::int32_t {
 // error: a failed evaluation gives empty text, 0 or false.
 //
 // Each object constructed has an engine of its own. clone() and get_engine() share it: the
-// engine lives while any holder does. Texts are GBK, both ways; characters that GBK lacks come
-// back as "?".
+// engine lives while any holder does. Texts are of the program's code page, both ways, and
+// every character crosses whole; only a lone surrogate comes back as "?".
 //
 // Paths join the root by one of four rules (R the root, P the path):
 // - bracket-aware: R + P when P starts with "[", else R + "." + P;

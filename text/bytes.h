@@ -7,8 +7,8 @@
 
 namespace hc {
 
-// Bytes may hold zero bytes; text (std::string of GBK bytes) is what the program shows and
-// searches. The two are kept apart and converted only on purpose.
+// Bytes may hold zero bytes; text (std::string in the program's code page, text/code_page.h) is
+// what the program shows and searches. The two are kept apart and converted only on purpose.
 using Bytes = std::vector<std::uint8_t>;
 
 // Everything up to the first zero byte, or all of the bytes when there is none.

@@ -5,7 +5,7 @@
 namespace hc {
 namespace {
 
-// Applies `change` to every single-byte character; two-byte characters are copied as they are,
+// Applies `change` to every single-byte character; longer characters are copied as they are,
 // so a trail byte that happens to be a letter stays untouched.
 template <typename Change>
 std::string map_single_bytes(std::string_view text, Change change) {

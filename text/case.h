@@ -5,8 +5,8 @@
 
 namespace hc {
 
-// Case rules touch only ASCII letters; every other byte, both bytes of a two-byte character
-// included, must match exactly.
+// Case rules touch only ASCII letters; every other byte, every byte of a character of two or
+// four bytes included, must match exactly.
 
 std::string to_lower_ascii(std::string_view text);
 std::string to_upper_ascii(std::string_view text);

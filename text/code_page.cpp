@@ -12,8 +12,8 @@ namespace {
 // Opening a converter costs far more than a short conversion, and texts cross to the toolkit
 // many times per click, so each thread keeps one pair.
 struct Converters {
-  IcuConverter code_page = open_icu_converter("GBK");
-  IcuConverter utf8 = open_icu_converter("UTF-8");
+  IcuConverter code_page = open_icu_converter(code_page_charset);
+  IcuConverter utf8 = read_invalid_bytes_as_question_marks(open_icu_converter("UTF-8"));
 };
 
 Converters& converters() {
@@ -25,8 +25,9 @@ std::string convert(UConverter* to, UConverter* from, std::string_view input) {
   if (input.empty() || to == nullptr || from == nullptr) {
     return {};
   }
-  // GBK needs at most two bytes per UTF-16 unit and UTF-8 at most three, so three bytes out
-  // for every byte in is always enough.
+  // No character takes more than three times its bytes on the way: a one-byte UTF-8 character
+  // is one byte of the code page, a two-byte one at most four; one byte of the code page that
+  // starts no character is three bytes of UTF-8 (U+FFFD).
   std::string output(input.size() * 3 + 4, '\0');
   std::array<UChar, 1024> pivot{};
   UChar* pivot_source = pivot.data();

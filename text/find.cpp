@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "text/characters.h"
 #include "text/case.h"
+#include "text/characters.h"
 
 namespace hc {
 namespace {
@@ -32,8 +32,9 @@ class ExactBytes {
 
 // The haystack with its single-byte letters lower-cased as they are read; the second byte of
 // a two-byte character is read as it is. Folding needs to know where characters begin, so the
-// bytes are read strictly one after the other and never jumped over. Nothing is copied, so a
-// match near the start of a long text costs little.
+// bytes are read strictly one after the other and never jumped over. A four-byte character is
+// read as two two-byte ones, which ends in the same place and holds no letter. Nothing is
+// copied, so a match near the start of a long text costs little.
 class FoldedBytes {
  public:
   explicit FoldedBytes(std::string_view text) : text_(text) {}
@@ -100,50 +101,78 @@ void for_each_occurrence(Haystack& haystack, std::string_view needle, OnMatch on
   }
 }
 
-// Answers "does a character begin at offset k?" for offsets asked in increasing order, with
-// characters counted from the start of the text. A byte below 0x80 always ends a character, so
-// only the run of high bytes right before k needs looking at, and each byte is looked at once.
-class CharacterStarts {
+// Answers where characters lie, for offsets asked in increasing order, with characters counted
+// from the start of the text. A byte below 0x80 other than a digit always ends a character (a
+// digit may be the second byte of a four-byte one), so only the bytes back to the last such
+// byte need stepping through, and each byte is looked at a bounded number of times.
+class CharacterWalk {
  public:
-  explicit CharacterStarts(std::string_view text) : text_(text) {}
+  explicit CharacterWalk(std::string_view text) : text_(text) {}
 
-  bool at(std::size_t k) {
-    std::size_t run_start = k;
-    while (run_start > known_start_ && is_lead_byte(text_[run_start - 1])) {
-      --run_start;
+  // The offset where the character holding byte k begins (k < size).
+  std::size_t start_of(std::size_t k) {
+    if (k < next_) {
+      return current_;
     }
-    const bool starts = (k - run_start) % 2 == 0;
-    // Either k or the byte after it begins a character.
-    known_start_ = starts ? k : k + 1;
-    return starts;
+    std::size_t from = k;
+    while (from > next_ && !surely_ends_character(text_[from - 1])) {
+      --from;
+    }
+    std::size_t length = character_length(text_, from);
+    while (from + length <= k) {
+      from += length;
+      length = character_length(text_, from);
+    }
+    current_ = from;
+    next_ = from + length;
+    return from;
+  }
+
+  bool starts_at(std::size_t k) { return start_of(k) == k; }
+
+  // Whether a match that ends right before offset k leaves a four-byte character whole. A cut
+  // inside a two-byte character is allowed, as it always was: only where a match begins counts
+  // for those.
+  bool may_end_at(std::size_t k) {
+    if (k == text_.size()) {
+      return true;
+    }
+    const std::size_t start = start_of(k);
+    return start == k || next_ - start != 4;
   }
 
  private:
+  static bool surely_ends_character(char byte) {
+    return !is_lead_byte(byte) && !is_four_byte_digit(byte);
+  }
+
   std::string_view text_;
-  std::size_t known_start_ = 0;
+  std::size_t current_ = 0;  // the character last found spans current_ to next_
+  std::size_t next_ = 0;
 };
 
-// The offset of the first (or last) occurrence of target in region that begins on a character,
-// or nothing.
+// The offset of the first (or last) occurrence of target in region that begins on a character
+// and leaves four-byte characters whole, or nothing.
 std::optional<std::size_t> search(std::string_view region, std::string_view target,
                                   bool ignore_case, bool want_last) {
-  CharacterStarts starts(region);
+  CharacterWalk starts(region);
+  CharacterWalk ends(region);
   std::optional<std::size_t> found;
-  auto keep_if_character_start = [&](std::size_t k) {
-    if (!starts.at(k)) {
+  auto keep_if_whole_characters = [&](std::size_t k) {
+    if (!starts.starts_at(k) || !ends.may_end_at(k + target.size())) {
       return true;
     }
     found = k;
     return want_last;
   };
   if (ignore_case) {
-    // Folding keeps every byte's place and its high bit, so character starts are read from
-    // the original.
+    // Folding keeps every byte's place and its high bit, so characters are read from the
+    // original.
     FoldedBytes haystack(region);
-    for_each_occurrence(haystack, to_lower_ascii(target), keep_if_character_start);
+    for_each_occurrence(haystack, to_lower_ascii(target), keep_if_whole_characters);
   } else {
     ExactBytes haystack(region);
-    for_each_occurrence(haystack, target, keep_if_character_start);
+    for_each_occurrence(haystack, target, keep_if_whole_characters);
   }
   return found;
 }

@@ -8,9 +8,9 @@
 namespace hc {
 
 // The text operations the marker routines rest on. Positions are 1-based byte positions and
-// -1 means "not found". Searches step one character at a time: a byte of 0x80 or above starts
-// a two-byte character, so a match never begins inside one. Ignoring case touches only the
-// ASCII letters.
+// -1 means "not found". Searches step one character at a time (text/characters.h), so a match
+// never begins inside a character, and never ends inside a four-byte one. Ignoring case touches
+// only the ASCII letters.
 
 using Position = std::ptrdiff_t;
 inline constexpr Position not_found = -1;

@@ -16,4 +16,9 @@ using IcuConverter = std::unique_ptr<UConverter, IcuConverterCloser>;
 // as UTF-16 cannot take that setting, nor need it).
 [[nodiscard]] IcuConverter open_icu_converter(const char* name);
 
+// Makes the converter read each sequence of bytes that is not valid in its charset as "?",
+// where ICU would give U+FFFD: a broken sequence then stays "?" in any charset it is written
+// to, also in one that has U+FFFD.
+[[nodiscard]] IcuConverter read_invalid_bytes_as_question_marks(IcuConverter converter);
+
 }  // namespace hc

@@ -5,7 +5,7 @@
 namespace hc {
 namespace {
 
-// "#引号" in GBK: callers write it in a marker where they mean a double quote.
+// "#引号" in the code page: callers write it in a marker where they mean a double quote.
 constexpr std::string_view quote_stand_in = "#\xD2\xFD\xBA\xC5";
 
 std::string with_quotes(std::string_view marker) {

@@ -9,13 +9,13 @@
 namespace hc {
 namespace {
 
-// Full-width forms of the characters a number may use, A3 xx in GBK, as their half-width
-// bytes; 0 for anything else.
-char half_width_of(std::string_view text, std::size_t i) {
-  if (i + 1 >= text.size() || static_cast<unsigned char>(text[i]) != 0xA3) {
+// Full-width forms of the characters a number may use, the two-byte characters A3 xx, as their
+// half-width bytes; 0 for anything else.
+char half_width_of(std::string_view character) {
+  if (character.size() != 2 || static_cast<unsigned char>(character[0]) != 0xA3) {
     return 0;
   }
-  const auto second = static_cast<unsigned char>(text[i + 1]);
+  const auto second = static_cast<unsigned char>(character[1]);
   if (second >= 0xB0 && second <= 0xB9) {
     return static_cast<char>('0' + (second - 0xB0));
   }
@@ -63,11 +63,10 @@ std::int64_t text_to_int64(std::string_view text) {
     if (i >= text.size()) {
       return 0;
     }
-    if (const char half = half_width_of(text, i); half != 0) {
-      length = 2;
-      return half;
+    length = character_length(text, i);
+    if (length > 1) {
+      return half_width_of(text.substr(i, length));
     }
-    length = 1;
     const char c = text[i];
     return (c >= '0' && c <= '9') || c == '+' || c == '-' ? c : 0;
   };

@@ -16,8 +16,8 @@ std::size_t blank_length(std::string_view text, std::size_t i) {
 }  // namespace
 
 std::string trim_blanks(std::string_view text) {
-  // A forward walk, so that the second half of a two-byte character followed by A1 is never
-  // taken for a full-width space.
+  // A forward walk, so that the end of a character followed by A1 is never taken for a
+  // full-width space.
   std::size_t begin = 0;
   while (begin < text.size()) {
     const std::size_t blank = blank_length(text, begin);

@@ -46,7 +46,7 @@ constexpr std::array<std::string_view, 40> title_words = {
 constexpr std::array<std::string_view, 12> title_tails = {
     "", "", "", "", " (Live)", "（伴奏）", " - 钢琴版", "（女声版）", " Remix", "·续", "", ""};
 
-// Titles that the GBK code page cannot show whole.
+// Titles with characters that GBK lacks (Hangul, emoji, a character beyond the BMP).
 constexpr std::array<std::string_view, 6> foreign_titles = {
     "사랑의 노래", "星空 🎧", "𠀋的回忆", "Café 夜色 ✨", "🌙 月亮代表我的心", "봄날 春日"};
 

@@ -8,7 +8,8 @@
 namespace hc::demo {
 
 // The demo service's made-up catalogue. Texts are UTF-8, as the service sends them; a few
-// titles, nicknames and comments hold characters that GBK lacks (emoji, Hangul, rare CJK).
+// titles, nicknames and comments hold characters that GBK lacks (emoji, Hangul, rare CJK),
+// which the program's code page keeps.
 
 struct Song {
   std::int64_t id = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/code_page.h"
 #include "text/icu_converter.h"
 
 namespace hc {
@@ -65,10 +66,11 @@ bool same_charset(UConverter* a, UConverter* b) {
 // The whole conversion; nothing when a charset is unknown or a step fails.
 std::optional<std::string> reencode(std::string_view data, const std::string& from_charset,
                                     const std::string& to_charset) {
-  const IcuConverter from = open_icu_converter(from_charset.c_str());
-  const IcuConverter gbk = open_icu_converter(default_to_charset);
+  const IcuConverter from =
+      read_invalid_bytes_as_question_marks(open_icu_converter(from_charset.c_str()));
+  const IcuConverter code_page = open_icu_converter(code_page_charset);
   const IcuConverter to = open_icu_converter(to_charset.c_str());
-  if (!from || !gbk || !to) {
+  if (!from || !code_page || !to) {
     return std::nullopt;
   }
 
@@ -81,11 +83,12 @@ std::optional<std::string> reencode(std::string_view data, const std::string& fr
     unicode->erase(0, 1);
   }
 
-  auto text = encode(gbk.get(), *unicode);
-  if (!text || same_charset(gbk.get(), to.get())) {
+  // The content passes through the program's code page, which holds every character.
+  auto text = encode(code_page.get(), *unicode);
+  if (!text || same_charset(code_page.get(), to.get())) {
     return text;
   }
-  const auto narrowed = decode(gbk.get(), *text);
+  const auto narrowed = decode(code_page.get(), *text);
   if (!narrowed) {
     return std::nullopt;
   }
@@ -118,9 +121,9 @@ Bytes convert_charset(const Bytes& data, std::string& from_charset, std::string&
   return Bytes(converted->begin() + static_cast<std::ptrdiff_t>(skipped), converted->end());
 }
 
-Bytes convert_charset(const Bytes& data) {
-  std::string from_charset;
-  std::string to_charset;
+Bytes convert_response_body(const Bytes& data) {
+  std::string from_charset = "UTF-8";
+  std::string to_charset = code_page_charset;
   return convert_charset(data, from_charset, to_charset);
 }
 

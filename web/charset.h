@@ -8,9 +8,10 @@
 
 namespace hc {
 
-// Re-encodes bytes from one charset into another. The content passes through GBK text on the
-// way, so a character GBK lacks comes out as "?" whatever the target charset is; bytes that
-// are not valid in the source charset come out as "?" as well.
+// Re-encodes bytes from one charset into another. The content passes through text of the
+// program's code page on the way, which loses nothing: a character comes out as "?" only when
+// the target charset lacks it, and bytes that are not valid in the source charset come out as
+// "?" as well.
 //
 // An empty from_charset becomes "UTF-8" and an empty to_charset "GBK", and the default is
 // written back into the caller's variable. When skip_bytes is given (0 included) that many
@@ -19,7 +20,8 @@ namespace hc {
 Bytes convert_charset(const Bytes& data, std::string& from_charset, std::string& to_charset,
                       std::optional<std::int64_t> skip_bytes = std::nullopt);
 
-// UTF-8 to GBK, the conversion every response body goes through.
-Bytes convert_charset(const Bytes& data);
+// The conversion every response body goes through: from "UTF-8" to "GB18030", the program's
+// code page, both given.
+Bytes convert_response_body(const Bytes& data);
 
 }  // namespace hc

@@ -31,7 +31,7 @@ std::string send_for_text(std::string url, int method, std::string body,
   outcome.error = request.error;
   outcome.status = request.status;
   outcome.bytes_received = utf8.size();
-  return text_from_bytes(convert_charset(utf8));
+  return text_from_bytes(convert_response_body(utf8));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Speed of cutting the song data out of a large page, and of turning a large UTF-8 body into
-// GBK text.
+// text.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t page_size = 10 * 1024 * 1024;
 
-// A GBK page of list markup with Chinese titles, and the hidden data area near its end.
+// A page of list markup with Chinese titles, and the hidden data area near its end.
 const std::string& page() {
   static const std::string text = [] {
     const std::string row =
@@ -69,14 +69,14 @@ void text_between_late_markers(benchmark::State& state) {
 }
 BENCHMARK(text_between_late_markers)->ArgName("ignore_case")->Arg(0)->Arg(1);
 
-void convert_charset_utf8_to_gbk(benchmark::State& state) {
+void convert_response_body(benchmark::State& state) {
   const hc::Bytes& body = utf8_body();
   for (auto _ : state) {
-    hc::Bytes text = hc::convert_charset(body);
+    hc::Bytes text = hc::convert_response_body(body);
     benchmark::DoNotOptimize(text);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
-BENCHMARK(convert_charset_utf8_to_gbk);
+BENCHMARK(convert_response_body);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A fuzzed response body read the way the handlers read it: converted from UTF-8 to GBK, then
+// A fuzzed response body read the way the handlers read it: converted from UTF-8 to text, then
 // either as a chart page (the song array cut out between the text area's markers, parsed, and
 // each song read by its four paths) or as a comment answer (parsed, each comment read by its
 // five paths and its time turned into the time text). The first byte chooses which.
@@ -15,8 +15,8 @@
 #include "text/markers.h"
 #include "text/numbers.h"
 #include "web/charset.h"
-#include "workflow/date_time.h"
 #include "workflow/code_page_texts.h"
+#include "workflow/date_time.h"
 #include "workflow/requests.h"
 
 namespace {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const hc::Bytes body(data + 1, data + size);
-  const hc::Bytes converted = hc::convert_charset(body);
+  const hc::Bytes converted = hc::convert_response_body(body);
   const std::string text = hc::text_from_bytes(converted);
   hc::ScriptJson json;
   if (data[0] % 2 == 0) {

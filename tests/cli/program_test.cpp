@@ -86,6 +86,16 @@ TEST(Program, WindowWithADisplayThatDoesNotAnswerExitsOneWithoutACoreDump) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// Characters that GBK lacks, each written out whole: a ZWJ family, a flag, a skin tone, a
+// keycap, Hangul, a character beyond the BMP, half-width kana, the euro sign and a combining
+// mark.
+const std::string beyond_gbk =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+    "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+    "1\xEF\xB8\x8F\xE2\x83\xA3"
+    "\xED\x95\x9C\xF0\xA0\x80\x8B\xEF\xBD\xB6\xE2\x82\xAC"
+    "e\xCC\x81";
+
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,7 +106,7 @@ class ExportTest : public ::testing::Test {
                         {200, "text/html; charset=utf-8", demo::chart_page({tricky, plain})});
     demo::Thread thread;
     thread.hot = {{"n\"1\"", "line\r\nbreak,\ttab", 1579000000000, "/avatar/1.png", 12}};
-    thread.plain = {{"\xF0\x9F\x98\x80", "x", 1577836800000, "/avatar/2.jpg", 0}};
+    thread.plain = {{"\xF0\x9F\x98\x80", beyond_gbk, 1577836800000, "/avatar/2.jpg", 0}};
     service_.set_answer("/weapi/v1/resource/comments/T1",
                         {200, "application/json", demo::comments_json(thread, "http://av")});
   }
@@ -120,17 +130,18 @@ TEST_F(ExportTest, ChartInEachFormatAsTheListShowsIt) {
       {"tsv",
        "number\tartist\ttitle\tid\tthread_id\n"
        "1\tA, \"B\"\t\xE3\x80\x8A"
-       "a\\tb,\"c\"\\nd\\\\e ?\xE3\x80\x8B\t7\tR_SO_4_7\n"
+       "a\\tb,\"c\"\\nd\\\\e \xF0\x9F\x98\x80\xE3\x80\x8B\t7\tR_SO_4_7\n"
        "2\t\t\xE3\x80\x8A\xE6\x99\xB4\xE5\xA4\xA9\xE3\x80\x8B\t8\tR_SO_4_8\n"},
       {"csv",
        "number,artist,title,id,thread_id\r\n"
        "1,\"A, \"\"B\"\"\",\"\xE3\x80\x8A"
-       "a\tb,\"\"c\"\"\nd\\e ?\xE3\x80\x8B\",7,R_SO_4_7\r\n"
+       "a\tb,\"\"c\"\"\nd\\e \xF0\x9F\x98\x80\xE3\x80\x8B\",7,R_SO_4_7\r\n"
        "2,,\xE3\x80\x8A\xE6\x99\xB4\xE5\xA4\xA9\xE3\x80\x8B,8,R_SO_4_8\r\n"},
       {"json",
        "[\n"
        "  {\"number\": 1, \"artist\": \"A, \\\"B\\\"\", \"title\": \"\xE3\x80\x8A"
-       "a\\tb,\\\"c\\\"\\nd\\\\e ?\xE3\x80\x8B\", \"id\": \"7\", \"thread_id\": \"R_SO_4_7\"},\n"
+       "a\\tb,\\\"c\\\"\\nd\\\\e \xF0\x9F\x98\x80\xE3\x80\x8B\", \"id\": \"7\", "
+       "\"thread_id\": \"R_SO_4_7\"},\n"
        "  {\"number\": 2, \"artist\": \"\", \"title\": \"\xE3\x80\x8A\xE6\x99\xB4\xE5\xA4\xA9"
        "\xE3\x80\x8B\", \"id\": \"8\", \"thread_id\": \"R_SO_4_8\"}\n"
        "]\n"},
@@ -166,24 +177,24 @@ TEST_F(ExportTest, CommentsInEachFormatWithTheHotOnesMarked) {
        "1\ttrue\tn\"1\"\tline\\r\\nbreak,\\ttab\t" +
            time_1 +
            "\thttp://av/avatar/1.png\t12\n"
-           "2\tfalse\t?\tx\t" +
-           time_2 + "\thttp://av/avatar/2.jpg\t0\n"},
+           "2\tfalse\t\xF0\x9F\x98\x80\t" +
+           beyond_gbk + "\t" + time_2 + "\thttp://av/avatar/2.jpg\t0\n"},
       {"csv",
        "number,hot,nickname,content,time,avatar_url,likes\r\n"
        "1,true,\"n\"\"1\"\"\",\"line\r\nbreak,\ttab\"," +
            time_1 +
            ",http://av/avatar/1.png,12\r\n"
-           "2,false,?,x," +
-           time_2 + ",http://av/avatar/2.jpg,0\r\n"},
+           "2,false,\xF0\x9F\x98\x80," +
+           beyond_gbk + "," + time_2 + ",http://av/avatar/2.jpg,0\r\n"},
       {"json",
        "[\n"
        "  {\"number\": 1, \"hot\": true, \"nickname\": \"n\\\"1\\\"\", \"content\": "
        "\"line\\r\\nbreak,\\ttab\", \"time\": \"" +
            time_1 +
            "\", \"avatar_url\": \"http://av/avatar/1.png\", \"likes\": \"12\"},\n"
-           "  {\"number\": 2, \"hot\": false, \"nickname\": \"?\", \"content\": \"x\", "
-           "\"time\": \"" +
-           time_2 +
+           "  {\"number\": 2, \"hot\": false, \"nickname\": \"\xF0\x9F\x98\x80\", "
+           "\"content\": \"" +
+           beyond_gbk + "\", \"time\": \"" + time_2 +
            "\", \"avatar_url\": \"http://av/avatar/2.jpg\", "
            "\"likes\": \"0\"}\n"
            "]\n"},

@@ -10,10 +10,13 @@
 namespace hc {
 namespace {
 
-// GBK byte constants: 中 D6 D0, 文 CE C4; 乗 81 5C has a backslash as its second byte.
+// Code page constants: 中 D6 D0, 文 CE C4; 乗 81 5C has a backslash as its second byte;
+// 😀 94 39 FC 36 and ␀ (U+2400) 81 37 83 30 have four bytes.
 const std::string zhong = "\xD6\xD0";
 const std::string wen = "\xCE\xC4";
 const std::string jou = "\x81\x5C";
+const std::string grinning = "\x94\x39\xFC\x36";
+const std::string null_symbol = "\x81\x37\x83\x30";
 
 std::shared_ptr<Engine> new_engine() {
   auto engine = Engine::create();
@@ -21,7 +24,7 @@ std::shared_ptr<Engine> new_engine() {
   return engine;
 }
 
-TEST(ScriptEngineText, EngineBytesComeBackAsGbk) {
+TEST(ScriptEngineText, EngineBytesComeBackAsText) {
   struct Case {
     std::string engine_bytes;
     std::string code_page;
@@ -29,19 +32,20 @@ TEST(ScriptEngineText, EngineBytesComeBackAsGbk) {
   const Case cases[] = {
       {"plain ascii", "plain ascii"},
       {"\xE4\xB8\xAD\xE6\x96\x87", zhong + wen},
-      // A character outside the BMP, as UTF-8 and as an encoded surrogate pair: one "?" each.
+      // A character outside the BMP, as UTF-8 and as an encoded surrogate pair: its four bytes.
       {"a\xF0\x9F\x98\x80"
        "b",
-       "a?b"},
+       "a" + grinning + "b"},
       {"a\xED\xA0\xBD\xED\xB8\x80"
        "b",
-       "a?b"},
-      // Lone surrogates, high then low.
+       "a" + grinning + "b"},
+      // Lone surrogates, high then low, and a low one before a high one.
       {"\xED\xA0\xBD"
        "x\xED\xB8\x80",
        "?x?"},
-      // Characters GBK lacks: the symbol for null, U+2400.
-      {"\xE2\x90\x80", "?"},
+      {"\xED\xB8\x80\xED\xA0\xBD", "??"},
+      // The symbol for null, U+2400, which GBK lacks.
+      {"\xE2\x90\x80", null_symbol},
       // Bytes that start no valid sequence, a cut sequence, an overlong encoding.
       {"\xFF\xFE", "??"},
       {"\xE4\xB8", "??"},
@@ -55,10 +59,17 @@ TEST(ScriptEngineText, EngineBytesComeBackAsGbk) {
   }
 }
 
-TEST(ScriptEngineText, GbkTextRoundTripsThroughTheEngine) {
+TEST(ScriptEngineText, TextRoundTripsThroughTheEngine) {
   auto engine = new_engine();
-  const std::string text = zhong + "a'" + jou + wen;
+  const std::string text = zhong + "a'" + jou + wen + grinning + null_symbol;
   EXPECT_EQ(from_engine_text(to_engine_text(text)), text);
+  // A four-byte character is a surrogate pair in the engine: two code units.
+  EXPECT_EQ(to_engine_text(grinning), "\xED\xA0\xBD\xED\xB8\x80");
+  EXPECT_EQ(engine->eval_number("'" + grinning + "'.length"), 2);
+  EXPECT_EQ(engine->eval_number("'" + grinning + "'.charCodeAt(1)"), 0xDE00);
+  EXPECT_EQ(engine->eval_text("'" + grinning + "'.charAt(0) + '" + grinning + "'.charAt(1)"),
+            grinning);
+  EXPECT_EQ(engine->eval_text("String.fromCharCode(0xD83D, 0xDE00)"), grinning);
   // The trailing 5C of 乗 stays inside its character in a string literal.
   EXPECT_EQ(engine->eval_text("'" + jou + "'"), jou);
   EXPECT_EQ(engine->eval_number("'" + zhong + wen + "'.length"), 2);

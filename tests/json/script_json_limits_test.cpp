@@ -74,14 +74,16 @@ TEST(ScriptJsonLimits, TwentyMegabyteArray) {
 }
 
 TEST(ScriptJsonLimits, BadBytesInTexts) {
-  // Invalid GBK (a lead byte followed by a space, a lone lead byte at the end) and UTF-8 bytes
-  // that are no GBK characters: each comes back as "?" or as a GBK character, never as garbage.
+  // Bytes that form no character of the code page (a lead byte followed by a space or a
+  // bracket, a lone lead byte at the end): each comes back as U+FFFD (84 31 A4 37) followed by
+  // what comes after it, never as garbage.
+  const std::string replacement = "\x84\x31\xA4\x37";
   ScriptJson json;
   ASSERT_TRUE(json.parse("{\"a\":\"x\x81 y\",\"b\":\"\xC3\x28\",\"c\":\"z\x81\"}"));
   const struct {
     const char* path;
-    const char* text;
-  } cases[] = {{"a", "x? y"}, {"b", "?("}, {"c", "z?"}};
+    std::string text;
+  } cases[] = {{"a", "x" + replacement + " y"}, {"b", replacement + "("}, {"c", "z" + replacement}};
   for (const auto& c : cases) {
     EXPECT_EQ(json.get_text(c.path), c.text) << c.path;
     EXPECT_EQ(json.type_of(c.path), ValueKind::string) << c.path;
@@ -94,7 +96,7 @@ TEST(ScriptJsonLimits, BadBytesInTexts) {
   EXPECT_EQ(json.to_json(), "[\"kept\"]");
   json.set_value("[0]", "bad\x81");
   EXPECT_EQ(json.type_of("[0]"), ValueKind::other);  // always-dot rule: not script
-  EXPECT_EQ(json.get_text("[0]"), "bad?");
+  EXPECT_EQ(json.get_text("[0]"), "bad" + replacement);
 }
 
 TEST(ScriptJsonLimits, PathsThatAreNotScriptOrLackAParent) {

@@ -10,8 +10,9 @@
 namespace hc {
 namespace {
 
-// GBK byte constants: 中 D6 D0, 文 CE C4.
+// Code page constants: 中 D6 D0, 文 CE C4; 😀 94 39 FC 36; ␀ (U+2400) 81 37 83 30.
 const std::string zhong_wen = "\xD6\xD0\xCE\xC4";
+const std::string grinning = "\x94\x39\xFC\x36";
 
 ScriptJson parsed(std::string_view text) {
   ScriptJson json;
@@ -59,7 +60,7 @@ TEST(ScriptJsonParse, TextIsDataNeverScript) {
                               "[1, (function(){ da = 5; return 2 })()]"}) {
     EXPECT_FALSE(json.parse(program)) << program;
     EXPECT_EQ(json.type_of(), ValueKind::null) << program;
-    EXPECT_EQ(json.get_engine()->eval_text("g_regexp"), "?") << program;
+    EXPECT_EQ(json.get_engine()->eval_text("g_regexp"), "\x81\x37\x83\x30") << program;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
@@ -117,8 +118,8 @@ TEST(ScriptJsonRead, CommentPathsThroughTheNumberTextRule) {
       {"hotComments[0].half", "0.5"},
       {"hotComments[0].big", "1.234567890123e+16"},
       {"hotComments[0].tiny", "1e-05"},
-      // A character outside the BMP becomes one "?".
-      {"hotComments[0].user.nickname", zhong_wen + "?!"},
+      // A character outside the BMP, written as an escaped surrogate pair, comes back whole.
+      {"hotComments[0].user.nickname", zhong_wen + grinning + "!"},
       {"hotComments[0].content", "line\nbreak"},
       {"hotComments[1].content", ""},
       {"nothing.at.all", ""},

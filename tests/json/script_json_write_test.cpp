@@ -10,9 +10,16 @@
 namespace hc {
 namespace {
 
-// GBK byte constants: 中 D6 D0; 乗 81 5C has a backslash as its second byte.
+// Code page constants: 中 D6 D0; 乗 81 5C has a backslash as its second byte; four-byte
+// characters: 😀 94 39 FC 36, 🇨🇳 (two of them), € A2 E3 (two bytes), ␀ (U+2400) 81 37 83 30,
+// U+FFFD 84 31 A4 37.
 const std::string zhong = "\xD6\xD0";
 const std::string jou = "\x81\x5C";
+const std::string grinning = "\x94\x39\xFC\x36";
+const std::string flag_cn = "\x94\x39\x93\x38\x94\x39\x94\x39";
+const std::string euro = "\xA2\xE3";
+const std::string null_symbol = "\x81\x37\x83\x30";
+const std::string replacement = "\x84\x31\xA4\x37";
 
 ScriptJson parsed(std::string_view text) {
   ScriptJson json;
@@ -24,8 +31,8 @@ TEST(ScriptJsonWrite, SetValueKeepsBackslashesForTheSerialisedText) {
   ScriptJson json;
   json.set_value("x", "a\\b");
   EXPECT_EQ(json.to_json(), R"({"x":"a\b"})");
-  // The stored-backslash character is not in GBK.
-  EXPECT_EQ(json.get_text("x"), "a?b");
+  // The stored-backslash character is U+2400 as text.
+  EXPECT_EQ(json.get_text("x"), "a" + null_symbol + "b");
   json.set_value("y", "\\u4e2d\\n");
   EXPECT_EQ(json.to_json(), R"({"x":"a\b","y":"\u4e2d\n"})");
 }
@@ -33,27 +40,49 @@ TEST(ScriptJsonWrite, SetValueKeepsBackslashesForTheSerialisedText) {
 TEST(ScriptJsonWrite, SetValueStoresPlainTextAsItIs) {
   ScriptJson json;
   const std::string values[] = {
-      "it's \"quoted\"", "two\r\nlines", zhong + jou + "'" + jou, "", "</script>", "\x80'",
+      "it's \"quoted\"",
+      "two\r\nlines",
+      zhong + jou + "'" + jou,
+      "",
+      "</script>",
+      grinning + "'" + flag_cn + "\"" + euro + null_symbol,
   };
   for (const auto& value : values) {
     json.set_value("v", value);
     EXPECT_EQ(json.type_of("v"), ValueKind::string) << value;
     EXPECT_EQ(json.get_text("v"), value) << value;
   }
+  // Bytes that form no valid character are stored as U+FFFD, the rest as it is.
+  json.set_value("v", "\x80'\x81\x30\x81'");
+  EXPECT_EQ(json.get_text("v"), replacement + "'" + replacement + replacement + "'");
+  EXPECT_EQ(json.get_engine()->eval_number("da.v.length"), 5);
+  json.set_value("v", grinning);
+  EXPECT_EQ(json.get_engine()->eval_number("da.v.length"), 2);
 }
 
-// A plain value is data whatever bytes it holds. A byte of 0x80 or above that starts no GBK
-// character (0x80 and 0xFF never do, the others not before an apostrophe) takes no apostrophe
-// or backslash along with it.
+// A plain value is data whatever bytes it holds. Bytes of 0x80 or above that form no valid
+// character (a lone byte, a lead byte before a digit, the first three bytes of a four-byte
+// character) take no apostrophe or backslash along with them, and neither do whole characters.
 TEST(ScriptJsonWrite, SetValueNeverRunsAPlainValue) {
-  const std::string script = "'+(da.pwned=1);//";
+  std::vector<std::string> prefixes;
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const std::string lead(1, static_cast<char>(byte));
+    prefixes.insert(prefixes.end(), {lead, lead + "0", lead + "0\x81"});
+  }
+  for (const std::string& shape :
+       {grinning, flag_cn, null_symbol, std::string("\x81\x30\x81\x30"),
+        std::string("\xFE\x39\xFE\x39"),  // the shape of four bytes, no character
+        std::string("\x84\x31\xA5\x30"), std::string("\xE3\x32\x9A\x36"), grinning.substr(0, 3),
+        grinning.substr(0, 2), jou}) {
+    prefixes.push_back(shape);
+  }
+  const std::string script = "'+(da.pwned=1);//";
+  ScriptJson json;
+  for (const std::string& prefix : prefixes) {
     for (const std::string between : {"", "\\"}) {
-      ScriptJson json;
-      json.set_value("x", std::string(1, static_cast<char>(byte)) + between + script);
-      EXPECT_FALSE(json.has_path("pwned")) << std::hex << byte << " " << between.size();
-      EXPECT_TRUE(json.get_text("x").ends_with(script))
-          << std::hex << byte << " " << between.size();
+      json.set_value("x", prefix + between + script);
+      EXPECT_FALSE(json.has_path("pwned")) << testing::PrintToString(prefix + between);
+      EXPECT_TRUE(json.get_text("x").ends_with(script)) << testing::PrintToString(prefix + between);
     }
   }
 }
@@ -164,16 +193,16 @@ TEST(ScriptJsonWrite, RemovePathElement) {
   }
 }
 
-// The kept elements stay exactly as they were, stored backslashes and characters that GBK
-// lacks (here the won sign) included.
+// The kept elements stay exactly as they were, stored backslashes and a lone surrogate (the one
+// thing text cannot hold) included.
 TEST(ScriptJsonWrite, RemovePathElementLeavesTheOtherElementsAlone) {
-  ScriptJson json = parsed(R"({"list":["gone","x","y","\u20a9"]})");
+  ScriptJson json = parsed(R"({"list":["gone","x","y","\ud800"]})");
   json.set_value("list[1]", "a\\b");
   json.set_value("list[2]", zhong + "\\d");
   json.remove_path_element("list[0]");
   EXPECT_EQ(json.to_json(), R"({"list":["a\b",")" + zhong + R"(\d","?"]})");
-  json.set_json("won_kept", "da.list[2] == '\\u20a9' ? 1 : 0");
-  EXPECT_EQ(json.get_number("won_kept"), 1);
+  json.set_json("surrogate_kept", "da.list[2] == '\\ud800' ? 1 : 0");
+  EXPECT_EQ(json.get_number("surrogate_kept"), 1);
 }
 
 TEST(ScriptJsonWrite, DeleteResetAssignClear) {

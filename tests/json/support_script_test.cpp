@@ -41,8 +41,9 @@ TEST(SupportScript, ProvidesStringifyWhereMissing) {
       {"JSON.stringify('\\u0001\\u007f\\u00ad\\u0600\\u070f\\u17b5\\u200c\\u2028\\u2060\\ufeff"
        "\\ufff0')",
        R"("\u0001\u007f\u00ad\u0600\u070f\u17b5\u200c\u2028\u2060\ufeff\ufff0")"},
-      // Written as they are (then narrowed to GBK, which lacks U+2400 and U+00A0).
-      {"JSON.stringify(String.fromCharCode(9216, 0x4e2d, 0xa0))", "\"?\xD6\xD0?\""},
+      // Written as they are, U+2400 and U+00A0 with four bytes in the program's code page.
+      {"JSON.stringify(String.fromCharCode(9216, 0x4e2d, 0xa0))",
+       "\"\x81\x37\x83\x30\xD6\xD0\x81\x30\x84\x32\""},
       {"JSON.stringify({a:[1,{b:2}]}, null, 2)",
        "{\n  \"a\": [\n    1,\n    {\n      \"b\": 2\n"
        "    }\n  ]\n}"},

@@ -47,8 +47,8 @@ TEST_F(EndToEndTest, ButtonListsTheChartAndASecondClickAppendsIt) {
     EXPECT_EQ(app.cell(ListView::SongList, row, 3), std::to_string(song.id));
     EXPECT_EQ(app.cell(ListView::SongList, row, 4), song.comment_thread_id());
   }
-  // A title of Hangul, which GBK lacks, shows one "?" for each such character.
-  EXPECT_EQ(app.cell(ListView::SongList, 5, 2), "《??? ??》");
+  // A title of Hangul, which GBK lacks, shows whole.
+  EXPECT_EQ(app.cell(ListView::SongList, 5, 2), "《사랑의 노래》");
   EXPECT_FALSE(QApplication::overrideCursor());
 }
 
@@ -73,7 +73,7 @@ TEST_F(EndToEndTest, SongClickListsCommentsAndCommentClickShowsThem) {
     EXPECT_EQ(app.cell(ListView::CommentList, row, 0), std::to_string(row + 1));
     EXPECT_EQ(model.image(row), row < 15 ? 0 : -1) << "row " << row;
   }
-  EXPECT_EQ(app.cell(ListView::CommentList, 15, 1), "???");
+  EXPECT_EQ(app.cell(ListView::CommentList, 15, 1), "김민지");
 
   const std::string title = "\n\n-----《" + demo::chart_songs()[1].name + "》";
   const struct {
@@ -83,9 +83,9 @@ TEST_F(EndToEndTest, SongClickListsCommentsAndCommentClickShowsThem) {
     bool picture;
   } cases[] = {
       {2, "晚风", "前奏一响，青春回来了" + title, true},
-      {4, "?字辈", "“晚安，世界”" + title, false},
-      {3, "橘子汽水?", "副歌部分绝了 ?\n第二行" + title, true},
-      {4, "?字辈", "“晚安，世界”" + title, false},
+      {4, "𠀋字辈", "“晚安，世界”" + title, false},
+      {3, "橘子汽水🍊", "副歌部分绝了 👍\n第二行" + title, true},
+      {4, "𠀋字辈", "“晚安，世界”" + title, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);

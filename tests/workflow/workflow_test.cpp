@@ -95,8 +95,8 @@ TEST_F(WorkflowTest, ChartAddsARowPerSongAndASecondClickAppendsItAgain) {
       EXPECT_EQ(songs().images[copy * expected.size() + i], -1);
     }
   }
-  // Titles with characters outside GBK arrive with "?" in their place.
-  EXPECT_EQ(code_page_to_utf8(songs().rows[5][2]), "《??? ??》");
+  // Titles with characters that GBK lacks arrive whole.
+  EXPECT_EQ(code_page_to_utf8(songs().rows[5][2]), "《사랑의 노래》");
 }
 
 TEST_F(WorkflowTest, ChartPages) {
@@ -307,15 +307,16 @@ TEST_F(WorkflowTest, CommentAnswers) {
       {"times: milliseconds, seconds, short, missing, empty",
        R"({"hotComments":[{"time":1579000000000,"user":{"nickname":"夜猫子🦉","avatarUrl":"http://x/1.png"}}],)"
        R"("comments":[{"time":1579000000},{"time":1234},{},{"time":""}]})",
-       {{"1", "夜猫子?", "", "2020年1月14日19时6分40秒", "http://x/1.png", ""},
+       {{"1", "夜猫子🦉", "", "2020年1月14日19时6分40秒", "http://x/1.png", ""},
         {"2", "", "", "2020年1月14日19时6分40秒", "", ""},
         {"3", "", "", "1970年1月1日8时20分34秒", "", ""},
         {"4", "", "", "1970年1月1日8时", "", ""},
         {"5", "", "", "1970年1月1日8时", "", ""}},
        {0, -1, -1, -1, -1}},
-      {"text with a line break and a character GBK lacks",
-       "{\"hotComments\":[{\"content\":\"第一行\\n第二行 😢\",\"likedCount\":120034}]}",
-       {{"1", "", "第一行\n第二行 ?", "1970年1月1日8时", "", "120034"}},
+      {"text with a line break and characters that GBK lacks",
+       "{\"hotComments\":[{\"content\":\"第一行\\n第二行 😢 "
+       "\\ud83d\\udc4d\",\"likedCount\":120034}]}",
+       {{"1", "", "第一行\n第二行 😢 👍", "1970年1月1日8时", "", "120034"}},
        {0}},
       {"no comment arrays", R"({"code":-460,"msg":"cheating"})", {}, {}},
       {"not JSON", "<html>502 Bad Gateway</html>", {}, {}},

@@ -12,12 +12,14 @@ Bytes bytes(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }
 
-// 中文 in UTF-8 and in GBK; 你好，世界 likewise (the comma is full-width).
+// 中文 in UTF-8 and in GBK; 你好，世界 likewise (the comma is full-width); 😀 in UTF-8 and in
+// GB18030.
 const std::string chinese_utf8 = "\xE4\xB8\xAD\xE6\x96\x87";
 const std::string chinese_gbk = "\xD6\xD0\xCE\xC4";
 const std::string greeting_utf8 = "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C";
 const std::string greeting_gbk = "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7";
 const std::string grinning_face_utf8 = "\xF0\x9F\x98\x80";
+const std::string grinning_face_gb18030 = "\x94\x39\xFC\x36";
 
 struct ConversionCase {
   std::string name;
@@ -35,11 +37,21 @@ TEST(ConvertCharset, Table) {
        "{\"t\":\"" + greeting_gbk + "\"}"},
       {"zero bytes kept", std::string("a\0b", 3), "", "", std::nullopt, std::string("a\0b", 3)},
       {"empty", "", "", "", std::nullopt, ""},
-      {"emoji", "a" + grinning_face_utf8 + "b", "", "", std::nullopt, "a?b"},
-      {"emoji to UTF-8 still lost", "a" + grinning_face_utf8 + chinese_utf8, "UTF-8", "UTF-8",
-       std::nullopt, "a?" + chinese_utf8},
+      // GBK, the default target, lacks the emoji; nothing else does on the way
+      {"emoji to GBK", "a" + grinning_face_utf8 + "b", "", "", std::nullopt, "a?b"},
+      {"emoji to UTF-8", "a" + grinning_face_utf8 + chinese_utf8, "UTF-8", "UTF-8", std::nullopt,
+       "a" + grinning_face_utf8 + chinese_utf8},
+      {"emoji to GB18030", "a" + grinning_face_utf8 + chinese_utf8, "UTF-8", "GB18030",
+       std::nullopt, "a" + grinning_face_gb18030 + chinese_gbk},
+      {"GB18030 to UTF-8", grinning_face_gb18030 + "\xA2\xE3", "GB18030", "UTF-8", std::nullopt,
+       grinning_face_utf8 + "\xE2\x82\xAC"},
+      // a bad sequence is "?", also where the target has U+FFFD
       {"invalid UTF-8", "a\xFF\xE4\xB8z", "", "", std::nullopt, "a??z"},
       {"cut at the end", "ab\xE4\xB8", "", "", std::nullopt, "ab?"},
+      {"invalid UTF-8 to GB18030", "a\xFF\xC0\xAF\xED\xA0\x80\xE4\xB8", "UTF-8", "GB18030",
+       std::nullopt, "a???????"},
+      {"invalid UTF-8 to UTF-8", "a\xFF\xF0\x9F\x98", "UTF-8", "UTF-8", std::nullopt, "a??"},
+      {"U+FFFD itself stays", "\xEF\xBF\xBD", "UTF-8", "GB18030", std::nullopt, "\x84\x31\xA4\x37"},
       {"byte order mark dropped",
        "\xEF\xBB\xBF"
        "ab",
@@ -77,8 +89,9 @@ TEST(ConvertCharset, EmptyNamesGetTheDefaultsWrittenBack) {
   EXPECT_EQ(given_to, "UTF-8");
 }
 
-TEST(ConvertCharset, ShortFormGoesFromUtf8ToGbk) {
-  EXPECT_EQ(convert_charset(bytes(greeting_utf8)), bytes(greeting_gbk));
+TEST(ConvertCharset, ResponseBodiesBecomeTheProgramsCodePage) {
+  EXPECT_EQ(convert_response_body(bytes(greeting_utf8 + grinning_face_utf8)),
+            bytes(greeting_gbk + "\x94\x39\xFC\x36"));
 }
 
 }  // namespace
