@@ -25,11 +25,36 @@ bool letters_equal(char a, char b, bool ignore_case) {
   return a == b;
 }
 
-// Whether target matches at offset i, where a character begins; second bytes of two-byte
-// characters compare exactly.
+bool is_four_byte_character(const std::string& text, std::size_t i) {
+  auto in = [&](std::size_t k, unsigned low, unsigned high) {
+    const auto byte = static_cast<unsigned char>(text[i + k]);
+    return byte >= low && byte <= high;
+  };
+  return i + 4 <= text.size() && in(0, 0x81, 0xFE) && in(1, 0x30, 0x39) && in(2, 0x81, 0xFE) &&
+         in(3, 0x30, 0x39);
+}
+
+std::size_t step(const std::string& text, std::size_t i) {
+  if (is_four_byte_character(text, i)) {
+    return 4;
+  }
+  return static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1;
+}
+
+// Whether target matches at offset i, where a character begins, without ending inside a
+// four-byte character; second bytes of two-byte characters compare exactly.
 bool matches_at(const std::string& text, std::size_t i, const std::string& target,
                 bool ignore_case) {
   if (i + target.size() > text.size()) {
+    return false;
+  }
+  std::size_t end = i;
+  std::size_t last = 0;
+  while (end < i + target.size()) {
+    last = step(text, end);
+    end += last;
+  }
+  if (end > i + target.size() && last == 4) {
     return false;
   }
   bool second_byte = false;
@@ -42,10 +67,6 @@ bool matches_at(const std::string& text, std::size_t i, const std::string& targe
     second_byte = !second_byte && static_cast<unsigned char>(a) >= 0x80;
   }
   return true;
-}
-
-std::size_t step(const std::string& text, std::size_t i) {
-  return static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1;
 }
 
 Position plain_find(const std::string& text, const std::string& target, Position start,

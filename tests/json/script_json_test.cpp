@@ -132,6 +132,40 @@ TEST(ScriptJsonRead, CommentPathsThroughTheNumberTextRule) {
   EXPECT_EQ(json.get_number("[0].time"), 0);
 }
 
+// Texts with characters that GBK lacks, in the code page: a ZWJ family, a flag, a skin tone, a
+// keycap, Hangul, a character beyond the BMP and a combining mark.
+TEST(ScriptJsonRead, EveryCharacterCrossesWhole) {
+  const std::string family =
+      "\x94\x39\xD3\x38\x81\x36\xA4\x39\x94\x39\xD3\x39\x81\x36\xA4\x39\x94\x39\xD3\x37";
+  const std::string flag = "\x94\x39\x93\x38\x94\x39\x94\x39";
+  const std::string thumb_tone = "\x94\x39\xD1\x31\x94\x39\xC9\x31";
+  const std::string keycap = "1\x84\x31\x82\x35\x81\x36\xB8\x36";
+  const std::string hangul = "\x83\x36\x84\x33";
+  const std::string extension_b = "\x95\x32\x82\x36";
+  const std::string combining = "e\x81\x30\xBC\x37";
+  const std::string texts[] = {
+      family, flag,        thumb_tone, keycap,
+      hangul, extension_b, combining,  zhong_wen + grinning + "'\"" + flag};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::string escaped;
+    for (const char c : text) {
+      escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    }
+    ScriptJson json = parsed(R"({"hotComments":[{"content":")" + escaped + R"("}]})");
+    EXPECT_EQ(json.get_text("hotComments[0].content"), text);
+    EXPECT_EQ(json.get_text("hotComments[0]", true), R"({"content":")" + escaped + R"("})");
+    EXPECT_EQ(json.type_of("hotComments[0].content"), ValueKind::string);
+
+    json.set_value("copy", text);
+    EXPECT_EQ(json.get_text("copy"), text);
+    EXPECT_EQ(json.get_engine()->eval_boolean("da.copy === da.hotComments[0].content"), true);
+  }
+  // In the engine a character beyond the BMP is two code units, as the script language has it.
+  ScriptJson json = parsed("[\"" + grinning + "\"]");
+  EXPECT_EQ(json.get_engine()->eval_number("da[0].length"), 2);
+}
+
 TEST(ScriptJsonRead, TypeOfEveryKind) {
   ScriptJson json =
       parsed(R"({"s":"x","n":1.5,"b":false,"o":{"k":1},"a":[1],"z":null,"list":[{"s":"y"}]})");

@@ -9,7 +9,8 @@
 namespace hc {
 namespace {
 
-// GBK: 中 D6 D0, 文 CE C4, 啊 B0 A1. A second byte may be an ASCII letter, as in B0 41.
+// Two-byte characters: 中 D6 D0, 文 CE C4, 啊 B0 A1. A second byte may be an ASCII letter, as in
+// B0 41. Four-byte characters have tests of their own.
 
 struct FindCase {
   std::string text;
@@ -47,7 +48,7 @@ TEST(Find, Table) {
        "A",
        "A", 1, false, 4},
       {"ab\xB0", "\xB0", 1, false, 3},
-      // 80 (the euro sign, one byte in GBK's Windows form) and FF lead a character too
+      // 80 and FF, which start no valid character, lead a two-byte one as every high byte does
       {"\x80"
        "a",
        "a", 1, false, -1},

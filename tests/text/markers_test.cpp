@@ -11,7 +11,7 @@ namespace {
 constexpr auto huge = std::numeric_limits<Position>::max();
 constexpr auto lowest = std::numeric_limits<Position>::min();
 
-// "#引号" as the GBK bytes a caller's marker carries.
+// "#引号" as the bytes a caller's marker carries.
 const std::string quote = "#\xD2\xFD\xBA\xC5";
 
 TEST(TextBetween, Table) {

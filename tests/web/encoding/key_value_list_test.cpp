@@ -79,7 +79,8 @@ TEST(KeyValueList, CloneAndCopiesShareNothing) {
 TEST(KeyValueList, AddConvertsToUtf8OnRequest) {
   KeyValueList list;
   list.add("\xD6\xD0", "\xD6\xD0", true);
-  EXPECT_EQ(pairs_of(list), (Pairs{{"\xD6\xD0", "\xE4\xB8\xAD"}}));
+  list.add("e", "\x94\x39\xFC\x36", true);  // 😀, four bytes in the code page
+  EXPECT_EQ(pairs_of(list), (Pairs{{"\xD6\xD0", "\xE4\xB8\xAD"}, {"e", "\xF0\x9F\x98\x80"}}));
 }
 
 TEST(KeyValueList, Rendering) {
@@ -150,6 +151,9 @@ TEST(KeyValueList, ParseForm) {
       {"a=%20+", {{"a", "%20+"}}},
       // the "&" inside a two-byte character (B0 26) does not split
       {"t=\xB0&u&v=1", {{"t", "\xB0&u"}, {"v", "1"}}},
+      // four-byte characters (😀 94 39 FC 36, 🎵 94 39 C1 39) beside the separators
+      {"\x94\x39\xFC\x36=\x94\x39\xC1\x39&k=\x94\x39\xFC\x36=",
+       {{"\x94\x39\xFC\x36", "\x94\x39\xC1\x39"}, {"k", "\x94\x39\xFC\x36="}}},
   };
   for (const auto& c : cases) {
     KeyValueList list;
