@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "app/application_identity.h"
+#include "app/colour_emoji.h"
 #include "app/comment_icons.h"
 #include "app/focus_selection.h"
 #include "app/list_columns.h"
@@ -62,6 +63,7 @@ MainWindow::MainWindow(QWidget* parent)
     label->setPalette(colours);
   }
   set_edit_box_colours(*ui_->ContentBox);
+  new EmojiHighlighter(ui_->ContentBox->document());  // owned by the document
 
   ui_->SongList->set_columns(song_list_columns);
   ui_->CommentList->set_columns(comment_list_columns, comment_icons());

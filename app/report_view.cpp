@@ -8,13 +8,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/colour_emoji.h"
 #include "app/report_model.h"
 
 namespace hc {
 namespace {
 
 // Rows are selected whole, so neither a focus frame around one cell nor hover tracking is drawn;
-// and a list without the focus draws its selected row like any other, image included.
+// and a list without the focus draws its selected row like any other, image included. Emoji
+// are drawn in colour.
 class ListItemDelegate final : public QStyledItemDelegate {
  public:
   explicit ListItemDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
@@ -25,6 +27,11 @@ class ListItemDelegate final : public QStyledItemDelegate {
     item.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
     if (!view_->hasFocus()) {
       item.state &= ~QStyle::State_Selected;
+    }
+    if (has_emoji(index.data(Qt::DisplayRole).toString())) {
+      initStyleOption(&item, index);
+      paint_view_item_with_emoji(*painter, item);
+      return;
     }
     QStyledItemDelegate::paint(painter, item, index);
   }

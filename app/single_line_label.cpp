@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "app/colour_emoji.h"
+
 namespace hc {
 namespace {
 
@@ -20,16 +22,17 @@ QString on_one_line(QString text) {
 
 SingleLineLabel::SingleLineLabel(QWidget* parent) : QLabel(parent) {}
 
-// Drawn as QLabel draws plain text, but from the text on one line.
+// Drawn as QLabel draws plain text, but from the text on one line, with emoji in colour. A text
+// longer than the label ends with the last grapheme cluster that fits whole.
 void SingleLineLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   drawFrame(&painter);
   const int inner = margin();
   const QRect area = contentsRect().adjusted(inner, inner, -inner, -inner);
-  const int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())) |
-                    Qt::TextSingleLine;
-  style()->drawItemText(&painter, area, flags, palette(), isEnabled(), on_one_line(text()),
-                        foregroundRole());
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
+  draw_line_with_emoji(painter, area, QStyle::visualAlignment(layoutDirection(), alignment()),
+                       on_one_line(text()), font(), false);
 }
 
 }  // namespace hc

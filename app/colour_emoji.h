@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QSyntaxHighlighter>
+#include <QTextLayout>
+
+class QPainter;
+class QRect;
+class QStyleOptionViewItem;
+
+namespace hc {
+
+// Emoji in colour. Text is drawn in the widget's font, which may well have black-and-white
+// glyphs for some emoji (DejaVu Sans has the faces); so every emoji of a text, a whole grapheme
+// cluster such as a ZWJ family, a flag or a keycap, is drawn in the desktop's emoji font
+// (fontconfig's "emoji", a colour font where one is installed) and in no other. Digits, spaces
+// and the like, which emoji fonts carry too, keep the widget's font. Without an emoji font the
+// toolkit's own fallback draws them, as before.
+
+// Whether the text has an emoji that is drawn as one (by default or by its variation selector).
+[[nodiscard]] bool has_emoji(const QString& text);
+
+// Formats that give each run of emoji in the text the emoji font; empty when there is none.
+QList<QTextLayout::FormatRange> emoji_formats(const QString& text);
+
+// Draws text on one line in rect, aligned as given, with its emoji in colour. Text that does not
+// fit is cut at the end between grapheme clusters, never inside one, with "…" after it when
+// `ellipsis`.
+void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
+                          const QString& text, const QFont& font, bool ellipsis);
+
+// How much of the text, in code units, draw_line_with_emoji shows in a line `width` wide.
+qsizetype shown_length(const QString& text, const QFont& font, int width, bool ellipsis);
+
+// Gives the emoji of an edit box's text the emoji font, as the text is set or typed.
+class EmojiHighlighter final : public QSyntaxHighlighter {
+ public:
+  explicit EmojiHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+ protected:
+  void highlightBlock(const QString& text) override;
+};
+
+// Paints an item of a list whose text has emoji: the item without its text as the style paints
+// it, then the text in the style's text area, on one line and elided as the style would.
+void paint_view_item_with_emoji(QPainter& painter, const QStyleOptionViewItem& item);
+
+}  // namespace hc
