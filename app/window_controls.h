@@ -11,8 +11,8 @@ namespace hc {
 class ReportView;
 class MainWindow;
 
-// The control operations of the handlers on the real window. GBK texts are converted here, at
-// the crossing to the toolkit, and nowhere else.
+// The control operations of the handlers on the real window. Texts of the program's code page
+// are converted here, at the crossing to the toolkit, and nowhere else.
 class WindowControls final : public Controls {
  public:
   explicit WindowControls(MainWindow& window);

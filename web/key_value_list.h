@@ -7,7 +7,7 @@
 
 namespace hc {
 
-// An ordered list of name/value pairs of GBK text, rendered as a header block, a form body or
+// An ordered list of name/value pairs of text, rendered as a header block, a form body or
 // a flat JSON object. Names need not be unique and compare exactly, byte for byte. A copy is
 // a deep copy that shares nothing with the original.
 class KeyValueList {

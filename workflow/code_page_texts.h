@@ -4,8 +4,9 @@
 
 namespace hc::code_page {
 
-// Every GBK constant of the handlers, as bytes. Source files are UTF-8, so a Chinese literal
-// written directly in code would be the wrong bytes; these are the only copies.
+// Every constant of the handlers in the program's code page, as bytes (the same bytes as in
+// GBK, which GB18030 keeps). Source files are UTF-8, so a Chinese literal written directly in
+// code would be the wrong bytes; these are the only copies.
 
 inline constexpr std::string_view open_title = "\xA1\xB6";   // 《
 inline constexpr std::string_view close_title = "\xA1\xB7";  // 》

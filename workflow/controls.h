@@ -10,7 +10,7 @@
 namespace hc {
 
 // The window as the handlers see it. The window implements this; nothing here knows the
-// toolkit. Rows and columns are 0-based; texts are GBK.
+// toolkit. Rows and columns are 0-based; texts are in the program's code page.
 
 enum class ListView { SongList, CommentList };
 enum class TextControl { NicknameLabel, ContentBox };

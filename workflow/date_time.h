@@ -14,7 +14,7 @@ using DateTime = std::chrono::local_seconds;
 // digits). Seconds stay 64-bit, so dates after 2038 come out right.
 DateTime timestamp_to_time(std::int64_t stamp);
 
-// "2020年1月14日19时6分40秒" in GBK: no zero padding, and the time part stops at the last
+// "2020年1月14日19时6分40秒" in the code page: no zero padding, and the time part stops at the last
 // field that is not zero ("2020年1月1日8时", or the date alone at midnight).
 std::string format_date_time(DateTime time);
 

@@ -13,7 +13,7 @@ namespace hc {
 [[nodiscard]] std::optional<RequestFailure> failure_of(const RequestOutcome& outcome,
                                                        bool understood);
 
-// The short GBK line that tells the user why, for example "服务器返回错误（HTTP 500）".
+// The short line, in the code page, that tells the user why, for example "服务器返回错误（HTTP 500）".
 std::string failure_message(const RequestFailure& failure);
 
 }  // namespace hc

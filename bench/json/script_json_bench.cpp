@@ -12,7 +12,7 @@ std::string number(std::int64_t n) {
   return number_to_text(n);
 }
 
-// GBK byte constants: 歌曲 (song), 别名 (alias), 歌手 (singer), 用户 (user), and 这首歌真好听
+// Code page byte constants: 歌曲 (song), 别名 (alias), 歌手 (singer), 用户 (user), and 这首歌真好听
 // (what a good song).
 const std::string song_word = "\xB8\xE8\xC7\xFA";
 const std::string alias_word = "\xB1\xF0\xC3\xFB";

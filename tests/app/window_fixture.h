@@ -34,7 +34,7 @@ class WindowTest : public ::testing::Test {
   WindowControls controls{window};
 };
 
-// Source files are UTF-8; the control operations take GBK.
+// Source files are UTF-8; the control operations take text of the program's code page.
 inline std::string code_page_text(const char* utf8) {
   return utf8_to_code_page(utf8);
 }

@@ -15,7 +15,7 @@ namespace {
 
 struct StampCase {
   std::int64_t stamp;
-  const char* shown;  // UTF-8 here, GBK in the program
+  const char* shown;  // UTF-8 here, the code page in the program
   friend void PrintTo(const StampCase& c, std::ostream* out) { *out << c.stamp; }
 };
 

@@ -53,7 +53,7 @@ class RequestTest : public ::testing::Test {
 
 TEST_F(RequestTest, ChartPageIsAGetWithSevenHeadersAndTheCookieText) {
   const std::string page = fetch_chart_page(settings_);
-  // The answer arrives as GBK text.
+  // The answer arrives as text of the program's code page.
   EXPECT_NE(page.find(utf8_to_code_page("热歌榜")), std::string::npos);
 
   const RecordedRequest request = only_request();
