@@ -85,7 +85,7 @@ TEST_F(ControlOperationsTest, HiddenColumnsHoldTextLikeAnyOther) {
   EXPECT_EQ(window.comment_list().columnWidth(4), 0);
 }
 
-TEST_F(ControlOperationsTest, CellTextsCrossAsGbk) {
+TEST_F(ControlOperationsTest, CellTextsCrossAsCodePageText) {
   struct Case {
     const char* utf8;       // as the cell shows it
     std::string code_page;  // as the handlers write and read it
