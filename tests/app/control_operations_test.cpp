@@ -95,6 +95,7 @@ TEST_F(ControlOperationsTest, CellTextsCrossAsCodePageText) {
       {"你好", "\xC4\xE3\xBA\xC3"},
       {"《晴天》", "\xA1\xB6\xC7\xE7\xCC\xEC\xA1\xB7"},
       {"周杰伦　Jay", "\xD6\xDC\xBD\xDC\xC2\xD7\xA1\xA1Jay"},
+      {"🎵 한 €", "\x94\x39\xC1\x39 \x83\x36\x84\x33 \xA2\xE3"},
       {"", ""},
   };
   for (const Case& text : cases) {
