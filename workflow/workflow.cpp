@@ -10,9 +10,9 @@
 #include "text/markers.h"
 #include "text/numbers.h"
 #include "web/download.h"
+#include "workflow/code_page_texts.h"
 #include "workflow/date_time.h"
 #include "workflow/failures.h"
-#include "workflow/code_page_texts.h"
 #include "workflow/requests.h"
 
 namespace hc {
@@ -152,12 +152,14 @@ void Workflow::show_comment() {
   }
   controls_.set_picture(picture);
 
+  // Named in turn, so the two cells are read in this order whatever the compiler's order of
+  // the operands of "+".
   const int song_row = controls_.selected_row(ListView::SongList);
-  controls_.set_text(
-      TextControl::ContentBox,
-      controls_.cell_text(comments, row, index_of(CommentColumn::content)) +
-          std::string(code_page::details_separator) +
-          controls_.cell_text(ListView::SongList, song_row, index_of(SongColumn::title)));
+  const std::string content = controls_.cell_text(comments, row, index_of(CommentColumn::content));
+  const std::string title =
+      controls_.cell_text(ListView::SongList, song_row, index_of(SongColumn::title));
+  controls_.set_text(TextControl::ContentBox,
+                     content + std::string(code_page::details_separator) + title);
 }
 
 }  // namespace hc

@@ -72,6 +72,68 @@ class WorkflowTest : public ::testing::Test {
   Workflow workflow() { return Workflow(controls_, settings_for_root(service_.root_url())); }
 };
 
+// --- the order of the control operations ---------------------------------------------------
+
+// "set_cell_text LIST ROW c" for each column c from `first` to `last`.
+std::vector<std::string> cells_set(const char* list, int row, int first, int last) {
+  std::vector<std::string> lines;
+  for (int column = first; column <= last; ++column) {
+    lines.push_back(std::string("set_cell_text ") + list + " " + std::to_string(row) + " " +
+                    std::to_string(column));
+  }
+  return lines;
+}
+
+TEST_F(WorkflowTest, HandlersCallTheControlsInTheirDesignedOrder) {
+  const auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+  };
+  Workflow handlers = workflow();
+
+  // The chart: the wait, its report, then row by row; a failure is told last.
+  service_.set_answer(
+      std::string(chart_path),
+      {500, "text/html", demo::chart_page({{1, "a", {"x"}, "al"}, {2, "b", {}, "al"}})});
+  handlers.load_chart();
+  EXPECT_EQ(controls_.operations(),
+            joined({{"run_while_busy", "report_request", "insert_row SongList"},
+                    cells_set("SongList", 0, 0, 4),
+                    {"insert_row SongList"},
+                    cells_set("SongList", 1, 0, 4),
+                    {"report_failure"}}));
+
+  // The comments: the thread id read, the wait, the old rows gone, hot rows with their image,
+  // plain rows numbered by the row count.
+  answer_comments("R_SO_4_9", {demo::make_comments(1, 3, true), demo::make_comments(2, 4, false)});
+  select_song("R_SO_4_9");
+  controls_.forget_operations();
+  handlers.load_hot_comments();
+  EXPECT_EQ(controls_.operations(),
+            joined({{"selected_row SongList", "cell_text SongList 2 4", "run_while_busy",
+                     "report_request", "delete_all_rows CommentList", "insert_row CommentList",
+                     "set_cell_text CommentList 0 0", "set_row_image CommentList 0 0"},
+                    cells_set("CommentList", 0, 1, 5),
+                    {"insert_row CommentList", "row_count CommentList"},
+                    cells_set("CommentList", 1, 0, 5),
+                    {"insert_row CommentList", "row_count CommentList"},
+                    cells_set("CommentList", 2, 0, 5)}));
+
+  // The details: the nickname first, then the avatar's wait, then the text with the title.
+  comments().selected = 1;
+  controls_.forget_operations();
+  handlers.show_comment();
+  EXPECT_EQ(controls_.operations(),
+            (std::vector<std::string>{"selected_row CommentList", "cell_text CommentList 1 1",
+                                      "set_text NicknameLabel", "cell_text CommentList 1 4",
+                                      "run_while_busy", "report_request", "set_picture",
+                                      "selected_row SongList", "cell_text CommentList 1 2",
+                                      "cell_text SongList 2 2", "set_text ContentBox"}));
+}
+
 // --- the chart ---------------------------------------------------------------------------
 
 TEST_F(WorkflowTest, ChartAddsARowPerSongAndASecondClickAppendsItAgain) {
