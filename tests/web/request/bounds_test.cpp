@@ -34,7 +34,7 @@ std::string text_of(const Bytes& bytes) {
 WebRequest form_post(const std::string& url) {
   WebRequest request;
   request.url = url;
-  request.method = 1;
+  request.method = Method::post;
   request.headers = "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 9";
   request.body_text = "a=1&b=2&c";
   request.send_cookies = "";
@@ -120,7 +120,9 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
          return web_request(request);
        }},
       {"download_bytes",
-       [&](std::stop_token stop) { return download_bytes(half_sent.url("/"), std::move(stop)); }},
+       [&](std::stop_token stop) {
+         return download_bytes(half_sent.url("/"), std::move(stop)).bytes;
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,7 +143,7 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
   std::stop_source stopped;
   stopped.request_stop();
   CannedAnswerServer unused("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  EXPECT_TRUE(download_bytes(unused.url("/"), stopped.get_token()).empty());
+  EXPECT_TRUE(download_bytes(unused.url("/"), stopped.get_token()).bytes.empty());
   EXPECT_TRUE(unused.requests().empty());
 }
 
@@ -186,8 +188,8 @@ TEST(BodyCap, OneByteOverTheCapIsAFailedRequest) {
   });
   HttpServer running(std::move(server));
   const std::string root = "http://127.0.0.1:" + std::to_string(running.port());
-  EXPECT_EQ(download_bytes(root + "/at16").size(), avatar_cap.size());
-  EXPECT_TRUE(download_bytes(root + "/over16").empty());
+  EXPECT_EQ(download_bytes(root + "/at16").bytes.size(), avatar_cap.size());
+  EXPECT_TRUE(download_bytes(root + "/over16").bytes.empty());
   WebRequest page;
   page.url = root + "/over64";
   EXPECT_TRUE(web_request(page).empty());
