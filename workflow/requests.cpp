@@ -14,21 +14,21 @@ namespace {
 constexpr std::string_view accept_language = "zh-Hans-CN,zh-Hans;q=0.5";
 
 // The one place where a request's outcome is made: the method and the URL, what the transfer
-// said of itself, the bytes as they came and the time it took. `transfer` brings back a
-// Downloaded: the bytes, the error and the status.
+// said of itself, the bytes as they came and the time it took. `transfer` runs the request and
+// brings back its bytes, error and status as a Downloaded.
 template <typename Transfer>
 Fetched<Bytes> timed(Method method, std::string url, Transfer transfer) {
   Fetched<Bytes> fetched;
   fetched.outcome.method = method;
   fetched.outcome.url = std::move(url);
   const auto start = std::chrono::steady_clock::now();
-  auto [bytes, error, status] = transfer();
+  Downloaded got = transfer();
   fetched.outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
-  fetched.outcome.error = error;
-  fetched.outcome.status = status;
-  fetched.outcome.bytes_received = bytes.size();
-  fetched.body = std::move(bytes);
+  fetched.outcome.error = got.error;
+  fetched.outcome.status = got.status;
+  fetched.outcome.bytes_received = got.bytes.size();
+  fetched.body = std::move(got.bytes);
   return fetched;
 }
 

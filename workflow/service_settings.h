@@ -48,8 +48,9 @@ inline constexpr std::string_view enc_sec_key = "enc_sec_key";
 // True for the keys whose values are secrets: no message ever shows their content.
 bool is_secret_setting(std::string_view key);
 
-// What is wrong with a value for the key, in a few words that never quote a secret value;
-// nothing when it may be sent. An unknown key is wrong whatever its value.
+// What is wrong with a value for the key, in a few words that never quote the value (a root
+// address may hold a password, a cookie text is secret); nothing when it may be sent. An
+// unknown key is wrong whatever its value.
 [[nodiscard]] std::optional<std::string> setting_problem(std::string_view key,
                                                          std::string_view value);
 
