@@ -48,7 +48,10 @@ TEST(RedirectOfAPost, GoesOnAsGetWithoutBodyHeadersOrAsThePostItWas) {
   const struct {
     int status;
     bool as_get;
-  } cases[] = {{302, true}, {303, true}, {301, true}, {307, false}};
+  } cases[] = {{.status = 302, .as_get = true},
+               {.status = 303, .as_get = true},
+               {.status = 301, .as_get = true},
+               {.status = 307, .as_get = false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     CannedAnswerServer server(
@@ -66,8 +69,8 @@ TEST(RedirectOfAPost, GoesOnAsGetWithoutBodyHeadersOrAsThePostItWas) {
     const std::string& next = requests[1];
     if (c.as_get) {
       EXPECT_TRUE(next.starts_with("GET /next ")) << next;
-      EXPECT_FALSE(contains(next, "Content-Length", true)) << next;
-      EXPECT_FALSE(contains(next, "Content-Type", true)) << next;
+      EXPECT_FALSE(contains(next, "Content-Length", any_case)) << next;
+      EXPECT_FALSE(contains(next, "Content-Type", any_case)) << next;
       EXPECT_TRUE(next.ends_with("\r\n\r\n")) << next;
     } else {
       EXPECT_TRUE(next.starts_with("POST /next ")) << next;
@@ -89,8 +92,8 @@ TEST(RedirectOfAPost, AnotherOriginGetsNoCookieOrHostLine) {
   request.send_cookies = "s=1";
   EXPECT_EQ(text_of(web_request(request)), "done");
   const std::string sent = elsewhere.request();
-  EXPECT_FALSE(contains(sent, "Cookie", true)) << sent;
-  EXPECT_FALSE(contains(sent, "Authorization", true)) << sent;
+  EXPECT_FALSE(contains(sent, "Cookie", any_case)) << sent;
+  EXPECT_FALSE(contains(sent, "Authorization", any_case)) << sent;
   EXPECT_TRUE(contains(sent, "Host: 127.0.0.1:" + std::to_string(elsewhere.port()))) << sent;
   EXPECT_TRUE(contains(first.request(), "Cookie: s=1\r\n")) << first.request();
 }

@@ -60,8 +60,8 @@ TEST(DownloadBytes, NoCookiesOfOursGoOutOrAreKept) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 5u);
   EXPECT_TRUE(contains(requests[1], "\r\nCookie: d=1\r\n")) << requests[1];
-  EXPECT_FALSE(contains(requests[2], "Cookie", true)) << requests[2];
-  EXPECT_FALSE(contains(requests[3], "Cookie", true)) << requests[3];
+  EXPECT_FALSE(contains(requests[2], "Cookie", any_case)) << requests[2];
+  EXPECT_FALSE(contains(requests[3], "Cookie", any_case)) << requests[3];
   // The cookie the downloads were answered with went nowhere.
   EXPECT_TRUE(contains(requests[4], "\r\nCookie: d=1\r\n")) << requests[4];
   EXPECT_FALSE(contains(requests[4], "e=2")) << requests[4];

@@ -238,7 +238,7 @@ TEST(WebRequestBody, LargeBodyGoesOutAtOnceWithoutExpect) {
   request.method = Method::post;
   request.body_text = std::string(std::size_t{2} << 20, 'q');
   web_request(request);
-  EXPECT_FALSE(contains(server.request(), "Expect", true));
+  EXPECT_FALSE(contains(server.request(), "Expect", any_case));
   EXPECT_TRUE(server.request().ends_with("Content-Length: 2097152\r\n\r\n" + request.body_text));
 }
 
@@ -384,7 +384,7 @@ TEST(WebRequestResponse, BodyIsNeitherContentDecodedNorLeftChunked) {
   WebRequest first;
   first.url = gzip.url("/");
   EXPECT_EQ(text_of(web_request(first)), "notgz");
-  EXPECT_FALSE(contains(gzip.request(), "Accept-Encoding", true));
+  EXPECT_FALSE(contains(gzip.request(), "Accept-Encoding", any_case));
 
   CannedAnswerServer chunked(
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
