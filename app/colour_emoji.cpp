@@ -4,7 +4,10 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextBoundaryFinder>
@@ -12,7 +15,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace hc {
 namespace {
@@ -49,13 +55,22 @@ bool may_hold_emoji(const QString& text) {
 // flag, or a character that may be one followed by the emoji variation selector, the keycap, a
 // skin tone, a joiner or tag characters. The text variation selector keeps it text.
 bool is_emoji(QStringView cluster) {
-  const QList<uint> code_points = cluster.toUcs4();
-  const char32_t first = code_points.value(0);
+  if (cluster.size() == 1 && cluster[0].unicode() < 0x231A) {
+    return false;  // the most of every text: Chinese, Latin, digits and signs on their own
+  }
+  char32_t first = 0;
   bool emoji_selector = false;
   bool keycap = false;
   bool sequence = false;
-  for (const char32_t c : code_points) {
-    if (c == 0xFE0E) {
+  for (qsizetype i = 0; i < cluster.size(); ++i) {
+    char32_t c = cluster[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < cluster.size() && cluster[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(cluster[i], cluster[i + 1]);
+      ++i;
+    }
+    if (first == 0) {
+      first = c;
+    } else if (c == 0xFE0E) {
       return false;
     }
     emoji_selector = emoji_selector || c == 0xFE0F;
@@ -73,89 +88,222 @@ bool is_emoji(QStringView cluster) {
   return sequence && has_property(first, UCHAR_EXTENDED_PICTOGRAPHIC);
 }
 
-}  // namespace
-
-bool has_emoji(const QString& text) {
-  return !emoji_formats(text).isEmpty();
-}
-
-QList<QTextLayout::FormatRange> emoji_formats(const QString& text) {
-  QList<QTextLayout::FormatRange> formats;
+// Calls on_emoji(start, end) for each grapheme cluster of the text drawn as an emoji, in order,
+// until it returns false. Nothing is called without an emoji font.
+template <typename OnEmoji>
+void for_each_emoji(const QString& text, OnEmoji on_emoji) {
   if (!may_hold_emoji(text) || emoji_family().isEmpty()) {
-    return formats;
+    return;
   }
-  // The emoji font alone, without falling back to others for a character it lacks: the emoji
-  // variation selector inside a keycap or a flag sequence would otherwise go to another font
-  // and split the sequence into its parts.
-  QTextCharFormat emoji_font;
-  emoji_font.setFontFamilies(QStringList{emoji_family()});
-  emoji_font.setFontStyleStrategy(QFont::NoFontMerging);
   QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
   qsizetype start = 0;
   for (qsizetype end = clusters.toNextBoundary(); end != -1;
        start = end, end = clusters.toNextBoundary()) {
-    if (!is_emoji(QStringView(text).sliced(start, end - start))) {
-      continue;
+    if (is_emoji(QStringView(text).sliced(start, end - start)) && !on_emoji(start, end)) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool has_emoji(const QString& text) {
+  bool found = false;
+  for_each_emoji(text, [&found](qsizetype, qsizetype) {
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+QList<QTextLayout::FormatRange> emoji_formats(const QString& text) {
+  QList<QTextLayout::FormatRange> formats;
+  // The emoji font alone, without falling back to others for a character it lacks: the emoji
+  // variation selector inside a keycap or a flag sequence would otherwise go to another font
+  // and split the sequence into its parts.
+  QTextCharFormat emoji_font;
+  for_each_emoji(text, [&](qsizetype start, qsizetype end) {
+    if (formats.isEmpty()) {
+      emoji_font.setFontFamilies(QStringList{emoji_family()});
+      emoji_font.setFontStyleStrategy(QFont::NoFontMerging);
     }
     if (!formats.isEmpty() && formats.back().start + formats.back().length == start) {
       formats.back().length += static_cast<int>(end - start);
     } else {
       formats.append({static_cast<int>(start), static_cast<int>(end - start), emoji_font});
     }
-  }
+    return true;
+  });
   return formats;
 }
 
 namespace {
 
-// A text laid out on one line in a given width, with its emoji in the emoji font, and the part
-// of it that is shown: all of it when it fits, otherwise the grapheme clusters that fit with
-// room left for the tail.
+// An emoji drawn once into a picture at one font size, kept for the program's life. Qt decodes
+// a colour emoji font's glyph images (PNG) every time a text holding them is laid out, so a
+// list that drew its emoji as text would pay for that at every repaint.
+struct EmojiPicture {
+  QPixmap pixmap;
+  qreal advance = 0;
+  qreal ascent = 0;
+  qreal height = 0;
+};
+
+const EmojiPicture& emoji_picture(const QString& cluster, const QFont& font, qreal pixel_ratio) {
+  static QHash<QString, EmojiPicture> pictures;
+  const QString key = cluster + QChar(0) + font.key() + QChar(0) + QString::number(pixel_ratio);
+  if (const auto found = pictures.constFind(key); found != pictures.constEnd()) {
+    return *found;
+  }
+  if (pictures.size() >= 2048) {
+    pictures.clear();  // a bound, far beyond the emoji of a few screens
+  }
+  QFont emoji_font(font);
+  emoji_font.setFamilies(QStringList{emoji_family()});
+  emoji_font.setStyleStrategy(QFont::NoFontMerging);
+  QTextLayout layout(cluster, emoji_font);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  EmojiPicture picture;
+  picture.advance = line.naturalTextWidth();
+  picture.ascent = line.ascent();
+  picture.height = line.height();
+  picture.pixmap = QPixmap(std::max(1, static_cast<int>(std::ceil(picture.advance * pixel_ratio))),
+                           std::max(1, static_cast<int>(std::ceil(picture.height * pixel_ratio))));
+  picture.pixmap.setDevicePixelRatio(pixel_ratio);
+  picture.pixmap.fill(Qt::transparent);
+  QPainter painter(&picture.pixmap);
+  layout.draw(&painter, QPointF(0, 0));
+  painter.end();
+  return *pictures.insert(key, std::move(picture));
+}
+
+// A piece of a line: a run of text drawn in the font, or one emoji drawn as its picture.
+struct Piece {
+  qsizetype start = 0;
+  qsizetype length = 0;
+  const EmojiPicture* emoji = nullptr;
+  qreal width = 0;
+};
+
+// A text on one line in a given width, in pieces, and how much of it is shown: all of it when
+// it fits, otherwise the grapheme clusters that fit with room left for the tail.
 class OneLine {
  public:
   OneLine(const QString& text, const QFont& font, QPaintDevice* device, int width, bool ellipsis)
-      : layout(text, font, device) {
-    layout.setFormats(emoji_formats(text));
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    line = layout.createLine();
-    if (line.isValid()) {
-      line.setLineWidth(width);
+      : text_(text), font_(font), metrics_(font, device) {
+    const qreal pixel_ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+    qsizetype plain_start = 0;
+    auto add_plain = [&](qsizetype end) {
+      if (end > plain_start) {
+        const qsizetype length = end - plain_start;
+        pieces.push_back({plain_start, length, nullptr,
+                          metrics_.horizontalAdvance(text.sliced(plain_start, length))});
+      }
+    };
+    for_each_emoji(text, [&](qsizetype start, qsizetype end) {
+      add_plain(start);
+      const EmojiPicture& picture =
+          emoji_picture(text.sliced(start, end - start), font, pixel_ratio);
+      pieces.push_back({start, end - start, &picture, picture.advance});
+      plain_start = end;
+      return true;
+    });
+    add_plain(text.size());
+
+    ascent = metrics_.ascent();
+    height = metrics_.height();
+    for (const Piece& piece : pieces) {
+      if (piece.emoji != nullptr) {
+        ascent = std::max(ascent, piece.emoji->ascent);
+        height = std::max(height, piece.emoji->height);
+      }
+      shown_width += piece.width;
     }
-    layout.endLayout();
-    if (!line.isValid()) {
-      return;
-    }
-    shown_width = line.naturalTextWidth();
     shown_length = text.size();
     if (shown_width <= width) {
       return;
     }
     fits = false;
     tail = ellipsis ? QStringLiteral("\u2026") : QString();
-    tail_width = QFontMetricsF(font, device).horizontalAdvance(tail);
-    shown_width = 0;
-    shown_length = 0;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype end = clusters.toNextBoundary(); end != -1; end = clusters.toNextBoundary()) {
-      const qreal x = line.cursorToX(static_cast<int>(end));
-      if (x > width - tail_width) {
-        break;
-      }
-      shown_width = x;
-      shown_length = end;
-    }
+    tail_width = metrics_.horizontalAdvance(tail);
+    cut(width - tail_width);
   }
 
-  QTextLayout layout;
-  QTextLine line;
+  void draw(QPainter& painter, QPointF top_left) const {
+    painter.save();
+    painter.setFont(font_);
+    const qreal baseline = top_left.y() + ascent;
+    qreal x = top_left.x();
+    for (const Piece& piece : pieces) {
+      const qsizetype length = std::min(piece.length, shown_length - piece.start);
+      if (length <= 0) {
+        break;
+      }
+      if (piece.emoji != nullptr) {
+        painter.drawPixmap(QPointF(x, baseline - piece.emoji->ascent), piece.emoji->pixmap);
+      } else {
+        painter.drawText(QPointF(x, baseline), text_.sliced(piece.start, length));
+      }
+      x += length == piece.length ? piece.width : 0;
+    }
+    painter.drawText(QPointF(top_left.x() + shown_width, baseline), tail);
+    painter.restore();
+  }
+
+  std::vector<Piece> pieces;
   bool fits = true;
   qsizetype shown_length = 0;
   qreal shown_width = 0;
   QString tail;
   qreal tail_width = 0;
+  qreal ascent = 0;
+  qreal height = 0;
+
+ private:
+  // Keeps the pieces that fit in `room` whole, and of the first that does not, if it is text,
+  // the grapheme clusters that fit.
+  void cut(qreal room) {
+    qreal x = 0;
+    shown_length = 0;
+    for (const Piece& piece : pieces) {
+      if (x + piece.width <= room) {
+        x += piece.width;
+        shown_length = piece.start + piece.length;
+        continue;
+      }
+      if (piece.emoji == nullptr) {
+        const auto [length, width] = fitting_start(piece, room - x);
+        shown_length = piece.start + length;
+        x += width;
+      }
+      break;
+    }
+    shown_width = x;
+  }
+
+  // How many code units of a text piece, ending on a cluster boundary, fit in `room`, and
+  // their width.
+  std::pair<qsizetype, qreal> fitting_start(const Piece& piece, qreal room) const {
+    const QString run = text_.sliced(piece.start, piece.length);
+    QTextLayout layout(run, font_);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, run);
+    clusters.setPosition(line.xToCursor(room, QTextLine::CursorBetweenCharacters));
+    qsizetype cut = clusters.isAtBoundary() ? clusters.position() : clusters.toPreviousBoundary();
+    while (cut > 0 && line.cursorToX(static_cast<int>(cut)) > room) {
+      cut = clusters.toPreviousBoundary();
+    }
+    cut = std::max<qsizetype>(cut, 0);
+    return {cut, cut > 0 ? line.cursorToX(static_cast<int>(cut)) : 0};
+  }
+
+  QString text_;
+  QFont font_;
+  QFontMetricsF metrics_;
 };
 
 }  // namespace
@@ -166,27 +314,11 @@ qsizetype shown_length(const QString& text, const QFont& font, int width, bool e
 
 void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
                           const QString& text, const QFont& font, bool ellipsis) {
-  OneLine one(text, font, painter.device(), rect.width(), ellipsis);
-  if (!one.line.isValid()) {
-    return;
-  }
+  const OneLine one(text, font, painter.device(), rect.width(), ellipsis);
   const QSize size(static_cast<int>(std::ceil(one.shown_width + one.tail_width)),
-                   static_cast<int>(std::ceil(one.line.height())));
+                   static_cast<int>(std::ceil(one.height)));
   const QRect box = QStyle::alignedRect(Qt::LeftToRight, alignment, size, rect);
-  painter.save();
-  if (!one.fits) {
-    painter.setClipRect(QRectF(box.left(), rect.top(), one.shown_width, rect.height()),
-                        Qt::IntersectClip);
-  }
-  one.layout.draw(&painter, box.topLeft());
-  painter.restore();
-  if (!one.tail.isEmpty()) {
-    painter.save();
-    painter.setFont(font);
-    painter.drawText(QPointF(box.left() + one.shown_width, box.top() + one.line.ascent()),
-                     one.tail);
-    painter.restore();
-  }
+  one.draw(painter, box.topLeft());
 }
 
 void EmojiHighlighter::highlightBlock(const QString& text) {
@@ -202,9 +334,13 @@ void paint_view_item_with_emoji(QPainter& painter, const QStyleOptionViewItem& i
   without_text.text.clear();
   style->drawControl(QStyle::CE_ItemViewItem, &without_text, &painter, widget);
 
-  // Where and in which colour the style draws an item's text.
+  // Where and in which colour the style draws an item's text. With the decoration drawn as
+  // selected, the style gives the text the whole room beside the decoration, whatever the text;
+  // asking so spares laying the text out once more.
+  QStyleOptionViewItem room(without_text);
+  room.showDecorationSelected = true;
   const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-  const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget)
+  const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &room, widget)
                          .adjusted(margin, 0, -margin, 0);
   const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
                                      : (item.state & QStyle::State_Active) ? QPalette::Normal

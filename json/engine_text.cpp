@@ -83,23 +83,35 @@ void append_utf8(std::string& out, std::uint32_t c) {
   }
 }
 
-// Valid UTF-8 with every four-byte sequence written as its two surrogates.
-std::string with_surrogate_pairs(std::string_view utf8) {
+bool is_four_byte_lead(char c) {
+  return static_cast<unsigned char>(c) >= 0xF0;
+}
+
+// Valid UTF-8 with every four-byte sequence, the first at offset `first`, written as its two
+// surrogates. In valid UTF-8 only the lead byte of a four-byte sequence is F0 or above, so the
+// bytes between them are copied as they are.
+std::string with_surrogate_pairs(std::string_view utf8, std::size_t first) {
   std::string out;
   out.reserve(utf8.size() + utf8.size() / 2);
-  std::size_t i = 0;
-  while (i < utf8.size()) {
+  std::size_t copied = 0;
+  for (std::size_t i = first; i < utf8.size();) {
+    if (!is_four_byte_lead(utf8[i])) {
+      ++i;
+      continue;
+    }
+    out.append(utf8.substr(copied, i - copied));
     const auto decoded = decode(utf8.substr(i));
-    const std::size_t length = decoded ? decoded->length : 1;
     if (decoded && decoded->code_point >= 0x10000) {
       const std::uint32_t c = decoded->code_point - 0x10000;
       append_utf8(out, 0xD800 + (c >> 10));
       append_utf8(out, 0xDC00 + (c & 0x3FFu));
+      i += decoded->length;
     } else {
-      out.append(utf8.substr(i, length));
+      out += utf8[i++];
     }
-    i += length;
+    copied = i;
   }
+  out.append(utf8.substr(copied));
   return out;
 }
 
@@ -141,9 +153,11 @@ std::string to_engine_text(std::string_view text) {
     return std::string(text);
   }
   std::string utf8 = code_page_to_utf8(text);
-  const bool beyond_the_plane = std::any_of(
-      utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });
-  return beyond_the_plane ? with_surrogate_pairs(utf8) : utf8;
+  const auto first = std::find_if(utf8.begin(), utf8.end(), is_four_byte_lead);
+  if (first == utf8.end()) {
+    return utf8;
+  }
+  return with_surrogate_pairs(utf8, static_cast<std::size_t>(first - utf8.begin()));
 }
 
 std::string from_engine_text(std::string_view engine_bytes) {
