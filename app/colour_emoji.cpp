@@ -1,6 +1,7 @@
 #include "app/colour_emoji.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -139,9 +141,10 @@ QList<QTextLayout::FormatRange> emoji_formats(const QString& text) {
 
 namespace {
 
-// An emoji drawn once into a picture at one font size, kept for the program's life. Qt decodes
-// a colour emoji font's glyph images (PNG) every time a text holding them is laid out, so a
-// list that drew its emoji as text would pay for that at every repaint.
+// An emoji drawn once into a picture at one font size (and in one colour, for an emoji font
+// without colours), kept for the program's life. Qt decodes a colour emoji font's glyph images
+// (PNG) every time a text holding them is laid out, so a list that drew its emoji as text would
+// pay for that at every repaint. A copy shares the picture.
 struct EmojiPicture {
   QPixmap pixmap;
   qreal advance = 0;
@@ -149,9 +152,11 @@ struct EmojiPicture {
   qreal height = 0;
 };
 
-const EmojiPicture& emoji_picture(const QString& cluster, const QFont& font, qreal pixel_ratio) {
+EmojiPicture emoji_picture(const QString& cluster, const QFont& font, const QColor& colour,
+                           qreal pixel_ratio) {
   static QHash<QString, EmojiPicture> pictures;
-  const QString key = cluster + QChar(0) + font.key() + QChar(0) + QString::number(pixel_ratio);
+  const QString key = cluster + QChar(0) + font.key() + QChar(0) + colour.name(QColor::HexArgb) +
+                      QChar(0) + QString::number(pixel_ratio);
   if (const auto found = pictures.constFind(key); found != pictures.constEnd()) {
     return *found;
   }
@@ -174,16 +179,18 @@ const EmojiPicture& emoji_picture(const QString& cluster, const QFont& font, qre
   picture.pixmap.setDevicePixelRatio(pixel_ratio);
   picture.pixmap.fill(Qt::transparent);
   QPainter painter(&picture.pixmap);
+  painter.setPen(colour);
   layout.draw(&painter, QPointF(0, 0));
   painter.end();
-  return *pictures.insert(key, std::move(picture));
+  pictures.insert(key, picture);
+  return picture;
 }
 
 // A piece of a line: a run of text drawn in the font, or one emoji drawn as its picture.
 struct Piece {
   qsizetype start = 0;
   qsizetype length = 0;
-  const EmojiPicture* emoji = nullptr;
+  std::optional<EmojiPicture> emoji;
   qreal width = 0;
 };
 
@@ -191,22 +198,24 @@ struct Piece {
 // it fits, otherwise the grapheme clusters that fit with room left for the tail.
 class OneLine {
  public:
-  OneLine(const QString& text, const QFont& font, QPaintDevice* device, int width, bool ellipsis)
+  OneLine(const QString& text, const QFont& font, const QColor& colour, QPaintDevice* device,
+          int width, bool ellipsis)
       : text_(text), font_(font), metrics_(font, device) {
     const qreal pixel_ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
     qsizetype plain_start = 0;
     auto add_plain = [&](qsizetype end) {
       if (end > plain_start) {
         const qsizetype length = end - plain_start;
-        pieces.push_back({plain_start, length, nullptr,
+        pieces.push_back({plain_start, length, std::nullopt,
                           metrics_.horizontalAdvance(text.sliced(plain_start, length))});
       }
     };
     for_each_emoji(text, [&](qsizetype start, qsizetype end) {
       add_plain(start);
-      const EmojiPicture& picture =
-          emoji_picture(text.sliced(start, end - start), font, pixel_ratio);
-      pieces.push_back({start, end - start, &picture, picture.advance});
+      EmojiPicture picture =
+          emoji_picture(text.sliced(start, end - start), font, colour, pixel_ratio);
+      const qreal advance = picture.advance;
+      pieces.push_back({start, end - start, std::move(picture), advance});
       plain_start = end;
       return true;
     });
@@ -215,7 +224,7 @@ class OneLine {
     ascent = metrics_.ascent();
     height = metrics_.height();
     for (const Piece& piece : pieces) {
-      if (piece.emoji != nullptr) {
+      if (piece.emoji) {
         ascent = std::max(ascent, piece.emoji->ascent);
         height = std::max(height, piece.emoji->height);
       }
@@ -241,7 +250,7 @@ class OneLine {
       if (length <= 0) {
         break;
       }
-      if (piece.emoji != nullptr) {
+      if (piece.emoji) {
         painter.drawPixmap(QPointF(x, baseline - piece.emoji->ascent), piece.emoji->pixmap);
       } else {
         painter.drawText(QPointF(x, baseline), text_.sliced(piece.start, length));
@@ -273,7 +282,7 @@ class OneLine {
         shown_length = piece.start + piece.length;
         continue;
       }
-      if (piece.emoji == nullptr) {
+      if (!piece.emoji) {
         const auto [length, width] = fitting_start(piece, room - x);
         shown_length = piece.start + length;
         x += width;
@@ -309,12 +318,12 @@ class OneLine {
 }  // namespace
 
 qsizetype shown_length(const QString& text, const QFont& font, int width, bool ellipsis) {
-  return OneLine(text, font, nullptr, width, ellipsis).shown_length;
+  return OneLine(text, font, Qt::black, nullptr, width, ellipsis).shown_length;
 }
 
 void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
                           const QString& text, const QFont& font, bool ellipsis) {
-  const OneLine one(text, font, painter.device(), rect.width(), ellipsis);
+  const OneLine one(text, font, painter.pen().color(), painter.device(), rect.width(), ellipsis);
   const QSize size(static_cast<int>(std::ceil(one.shown_width + one.tail_width)),
                    static_cast<int>(std::ceil(one.height)));
   const QRect box = QStyle::alignedRect(Qt::LeftToRight, alignment, size, rect);
