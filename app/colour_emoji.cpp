@@ -186,6 +186,10 @@ EmojiPicture emoji_picture(const QString& cluster, const QFont& font, const QCol
   return picture;
 }
 
+bool is_line_break(QChar c) {
+  return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 // A piece of a line: a run of text drawn in the font, or one emoji drawn as its picture.
 struct Piece {
   qsizetype start = 0;
@@ -199,7 +203,7 @@ struct Piece {
 class OneLine {
  public:
   OneLine(const QString& text, const QFont& font, const QColor& colour, QPaintDevice* device,
-          int width, bool ellipsis)
+          int width, bool ellipsis, bool ellipsis_anyway = false)
       : text_(text), font_(font), metrics_(font, device) {
     const qreal pixel_ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
     qsizetype plain_start = 0;
@@ -231,10 +235,9 @@ class OneLine {
       shown_width += piece.width;
     }
     shown_length = text.size();
-    if (shown_width <= width) {
+    if (shown_width <= width && !ellipsis_anyway) {
       return;
     }
-    fits = false;
     tail = ellipsis ? QStringLiteral("\u2026") : QString();
     tail_width = metrics_.horizontalAdvance(tail);
     cut(width - tail_width);
@@ -262,7 +265,6 @@ class OneLine {
   }
 
   std::vector<Piece> pieces;
-  bool fits = true;
   qsizetype shown_length = 0;
   qreal shown_width = 0;
   QString tail;
@@ -317,13 +319,31 @@ class OneLine {
 
 }  // namespace
 
+namespace {
+
+// The text's first line laid out in `width`; as in the item views, with `ellipsis`, "…" says
+// that more lines follow.
+OneLine first_line(const QString& text, const QFont& font, const QColor& colour,
+                   QPaintDevice* device, int width, bool ellipsis) {
+  qsizetype line_end = 0;
+  while (line_end < text.size() && !is_line_break(text[line_end])) {
+    ++line_end;
+  }
+  const bool more_lines = line_end < text.size();
+  return OneLine(text.first(line_end), font, colour, device, width, ellipsis,
+                 ellipsis && more_lines);
+}
+
+}  // namespace
+
 qsizetype shown_length(const QString& text, const QFont& font, int width, bool ellipsis) {
-  return OneLine(text, font, Qt::black, nullptr, width, ellipsis).shown_length;
+  return first_line(text, font, Qt::black, nullptr, width, ellipsis).shown_length;
 }
 
 void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
                           const QString& text, const QFont& font, bool ellipsis) {
-  const OneLine one(text, font, painter.pen().color(), painter.device(), rect.width(), ellipsis);
+  const OneLine one =
+      first_line(text, font, painter.pen().color(), painter.device(), rect.width(), ellipsis);
   const QSize size(static_cast<int>(std::ceil(one.shown_width + one.tail_width)),
                    static_cast<int>(std::ceil(one.height)));
   const QRect box = QStyle::alignedRect(Qt::LeftToRight, alignment, size, rect);

@@ -25,9 +25,9 @@ namespace hc {
 // Formats that give each run of emoji in the text the emoji font; empty when there is none.
 QList<QTextLayout::FormatRange> emoji_formats(const QString& text);
 
-// Draws text on one line in rect, aligned as given, in the painter's pen, with its emoji in
-// colour. Text that does not fit is cut at the end between grapheme clusters, never inside one,
-// with "…" after it when `ellipsis`.
+// Draws the first line of text in rect, aligned as given, in the painter's pen, with its emoji
+// in colour. Text that does not fit is cut at the end between grapheme clusters, never inside
+// one, with "…" after it when `ellipsis`; so are more lines, as the item views show them.
 void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
                           const QString& text, const QFont& font, bool ellipsis);
 

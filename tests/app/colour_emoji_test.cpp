@@ -82,6 +82,10 @@ TEST(ColourEmoji, ALineIsCutOnlyBetweenClusters) {
     EXPECT_EQ(previous, text.size());
     previous = 0;
   }
+  // A list shows the first line, with "…" for the lines after it.
+  const QString lines = QString::fromUtf8("第一行 👍\n第二行");
+  EXPECT_EQ(shown_length(lines, font, full, true), 6);
+  EXPECT_EQ(shown_length(lines, font, full, false), 6);
 }
 
 class ColourEmojiWindowTest : public testing::WindowTest {};
