@@ -11,38 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/program_run.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
 
 namespace hc {
 namespace {
-
-struct ProgramRun {
-  int exit_code = -1;
-  bool crashed = false;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program without DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM, and without a
-// settings file of the user's.
-ProgramRun run_program(const QStringList& arguments) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    environment.remove(name);
-  }
-  environment.insert("XDG_CONFIG_HOME", "/nonexistent-hotcomments-config");
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(HOTCOMMENTS_PROGRAM, arguments);
-  process.waitForFinished(30000);
-  ProgramRun run;
-  run.crashed = process.exitStatus() == QProcess::CrashExit;
-  run.exit_code = process.exitCode();
-  run.out = process.readAllStandardOutput().toStdString();
-  run.err = process.readAllStandardError().toStdString();
-  return run;
-}
 
 TEST(Program, HelpVersionAndWrongArgumentsNeedNoDisplay) {
   const ProgramRun help = run_program({"--help"});
