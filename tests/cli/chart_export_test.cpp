@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -93,6 +94,8 @@ std::map<int, std::vector<int>> numbers_by_song(const std::string& tsv, std::vec
   }
   return songs;
 }
+
+std::vector<std::vector<std::string>> query(const fs::path& database, const std::string& sql);
 
 class ChartExport : public ::testing::Test {
  protected:
@@ -343,6 +346,41 @@ TEST_F(ChartExport, AStopInAnyPhaseEndsAtOnceAndLeavesTheOlderFilesAsTheyWere) {
   }
 }
 
+// A run larger than SQLite's page cache writes pages into the file before it commits; a stop
+// must still leave the file as it was.
+TEST_F(ChartExport, AStoppedRunThatOutgrewTheCacheLeavesTheDatabaseAsItWas) {
+  set_chart(2);
+  const fs::path database = folder_ / "comments.db";
+  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
+  archive.output = database.string();
+  ASSERT_EQ(run(archive).exit_code, 0);
+  const std::string before = file_bytes(database);
+
+  constexpr int songs = 40;
+  std::vector<demo::Song> chart;
+  for (int n = 1; n <= songs; ++n) {
+    chart.push_back(song(n));
+    service_.set_thread(thread_of(n), comments(100, 300, static_cast<std::uint32_t>(n)));
+  }
+  service_.set_chart(chart);
+  service_.set_delay(path_of(songs), milliseconds(20000));
+  std::stop_source stop;
+  ExportRunOptions options;
+  options.stop = stop.get_token();
+  auto running = std::async(std::launch::async, [&] { return run(archive, options); });
+  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  while (service_.request_count(path_of(songs)) == 0 && Clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_GT(fs::file_size(database), before.size()) << "the run has not reached the file yet";
+  stop.request_stop();
+  EXPECT_EQ(running.get().exit_code, 130);
+  EXPECT_TRUE(file_bytes(database) == before) << "the database changed";
+  EXPECT_EQ(query(database, "PRAGMA integrity_check")[0][0], "ok");
+  EXPECT_EQ(query(database, "SELECT count(*) FROM runs")[0][0], "1");
+}
+
 TEST_F(ChartExport, OutputFileAppearsOnlyWhenTheExportIsComplete) {
   set_chart(3);
   const ExportRun to_stdout = run(chart_wide());
@@ -426,16 +464,20 @@ std::string archived_as_tsv(const fs::path& database, int run_id) {
   return tsv;
 }
 
-// The two example queries of the README.
-constexpr const char* comments_of_one_song =
-    "SELECT r.run_id, c.number, c.nickname, c.content FROM comments c JOIN runs r USING (run_id) "
-    "WHERE c.thread_id = 'R_SO_4_1001' ORDER BY c.run_id, c.number";
-constexpr const char* new_since_last_run =
-    "SELECT c.thread_id, c.nickname, c.content, c.time FROM comments c "
-    "WHERE c.run_id = (SELECT max(run_id) FROM runs) AND NOT EXISTS ("
-    "SELECT 1 FROM comments p WHERE p.run_id = (SELECT max(run_id) FROM runs WHERE run_id < "
-    "c.run_id) AND p.thread_id = c.thread_id AND p.nickname = c.nickname "
-    "AND p.content = c.content AND p.time = c.time)";
+// The SQL example of the README that follows `after`, for thread R_SO_4_1001.
+std::string readme_query(std::string_view after) {
+  const std::string readme =
+      file_bytes(fs::path(std::getenv("HOTCOMMENTS_SOURCE_DIR")) / "README.md");
+  const std::size_t heading = readme.find(after);
+  const std::size_t start = readme.find("```sql\n", heading);
+  const std::size_t end = readme.find("```", start + 7);
+  if (heading == std::string::npos || start == std::string::npos || end == std::string::npos) {
+    ADD_FAILURE() << "no query after '" << after << "' in the README";
+    return {};
+  }
+  std::string sql = readme.substr(start + 7, end - start - 7);
+  return std::regex_replace(sql, std::regex("R_SO_4_\\d+"), "R_SO_4_1001");
+}
 
 TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
   set_chart(4);
@@ -483,9 +525,11 @@ TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
   EXPECT_EQ(archived_as_tsv(database, 1), first_tsv.out);
   EXPECT_EQ(archived_as_tsv(database, 2), second_tsv.out);
 
-  EXPECT_EQ(query(database, comments_of_one_song).size(), 4u + 5u);
-  EXPECT_EQ(query(database, new_since_last_run),
-            (std::vector<std::vector<std::string>>{{"R_SO_4_1001", "new", "a new comment",
+  EXPECT_EQ(query(database, readme_query("The comments of one song across the runs")).size(),
+            4u + 5u);
+  EXPECT_EQ(query(database, readme_query("The comments that are new since the last run")),
+            (std::vector<std::vector<std::string>>{{"1", "\xE3\x80\x8Asong 1\xE3\x80\x8B", "new",
+                                                    "a new comment",
                                                     "2023\xE5\xB9\xB4"
                                                     "11\xE6\x9C\x88"
                                                     "15\xE6\x97\xA5"
