@@ -158,6 +158,10 @@ Result<Archive> Archive::check(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) {
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, error)) {
+      return ErrorText{path + ": cannot make the database there: no such folder"};
+    }
     return Archive(path, std::nullopt);
   }
   if (status.type() != fs::file_type::regular) {

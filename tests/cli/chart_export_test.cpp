@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -467,7 +466,7 @@ std::string archived_as_tsv(const fs::path& database, int run_id) {
 // The SQL example of the README that follows `after`, for thread R_SO_4_1001.
 std::string readme_query(std::string_view after) {
   const std::string readme =
-      file_bytes(fs::path(std::getenv("HOTCOMMENTS_SOURCE_DIR")) / "README.md");
+      file_bytes(fs::path(HOTCOMMENTS_SOURCE_DIR) / "README.md");
   const std::size_t heading = readme.find(after);
   const std::size_t start = readme.find("```sql\n", heading);
   const std::size_t end = readme.find("```", start + 7);
@@ -570,6 +569,7 @@ TEST_F(ChartExport, ArchiveRefusesWhatIsNotOneOfOursAndLeavesItAsItWas) {
       {newer, ": made by a newer hotcomments (archive version 2; this one knows version 1)"},
       {other, ": a database of another program, not a hotcomments archive"},
       {folder, ": not a database file"},
+      {folder_ / "missing" / "comments.db", ": cannot make the database there: no such folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
