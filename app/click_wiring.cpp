@@ -1,5 +1,9 @@
 #include "app/click_wiring.h"
 
+#include <QDesktopServices>
+
+#include <string>
+
 #include "app/busy_wait.h"
 #include "app/main_window.h"
 #include "workflow/workflow.h"
@@ -28,6 +32,23 @@ void wire_clicks(MainWindow& window, Workflow& workflow) {
                    unless_waiting<&Workflow::load_hot_comments>(workflow));
   QObject::connect(&window, &MainWindow::comment_list_clicked,
                    unless_waiting<&Workflow::show_comment>(workflow));
+}
+
+void open_in_browser(const QUrl& url) {
+  // Whether a browser came up is the desktop's business; there is nothing more to do here.
+  (void)QDesktopServices::openUrl(url);
+}
+
+QUrl song_page_url(std::string_view service_root_url, const QString& song_id) {
+  QByteArray address(service_root_url.data(), static_cast<qsizetype>(service_root_url.size()));
+  address += "/song?id=" + QUrl::toPercentEncoding(song_id);
+  return QUrl::fromEncoded(address, QUrl::StrictMode);
+}
+
+void wire_song_pages(MainWindow& window, std::string_view service_root_url, UrlOpener open) {
+  QObject::connect(&window, &MainWindow::song_page_requested,
+                   [root = std::string(service_root_url), open = std::move(open)](
+                       const QString& song_id) { open(song_page_url(root, song_id)); });
 }
 
 }  // namespace hc

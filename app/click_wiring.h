@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <string_view>
+
 namespace hc {
 
 class MainWindow;
@@ -9,5 +15,17 @@ class Workflow;
 // SongList to load_hot_comments, a click in CommentList to show_comment. The program and the
 // tests that drive the whole window both wire it here.
 void wire_clicks(MainWindow& window, Workflow& workflow);
+
+// Opens an address in the desktop's web browser; tests put a recorder in its place.
+using UrlOpener = std::function<void(const QUrl&)>;
+void open_in_browser(const QUrl& url);
+
+// The page of a song on the service: service_root_url + "/song?id=" + the id, the id
+// percent-encoded so that it stays one query value.
+QUrl song_page_url(std::string_view service_root_url, const QString& song_id);
+
+// Opens the page of the song whose row menu asked for it.
+void wire_song_pages(MainWindow& window, std::string_view service_root_url,
+                     UrlOpener open = open_in_browser);
 
 }  // namespace hc

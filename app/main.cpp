@@ -41,6 +41,7 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings, bool 
   hc::Workflow workflow(controls, settings);
 
   hc::wire_clicks(window, workflow);
+  hc::wire_song_pages(window, settings.service_root_url);
 
   if (!window.show_centred()) {
     report_fatal("无法创建主窗口，程序退出。");

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScreen>
 #include <QWindow>
 
@@ -8,8 +9,11 @@
 #include "app/comment_icons.h"
 #include "app/focus_selection.h"
 #include "app/list_columns.h"
+#include "app/report_model.h"
 #include "app/report_view.h"
+#include "app/window_texts.h"
 #include "ui_main_window.h"
+#include "workflow/controls.h"
 
 namespace hc {
 namespace {
@@ -65,6 +69,8 @@ MainWindow::MainWindow(QWidget* parent)
 
   ui_->SongList->set_columns(song_list_columns);
   ui_->CommentList->set_columns(comment_list_columns, comment_icons());
+  add_row_menus();
+  name_controls();
 
   connect(ui_->FetchButton, &QPushButton::clicked, this, &MainWindow::fetch_button_clicked);
   connect(ui_->SongList, &ReportView::list_clicked, this, &MainWindow::song_list_clicked);
@@ -72,6 +78,29 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::add_row_menus() {
+  const auto song_id = [this](int row) {
+    return ui_->SongList->report_model().text(row, index_of(SongColumn::id));
+  };
+  ui_->SongList->add_row_action(
+      QString::fromUtf8(window_texts::open_song_page),
+      [this, song_id](int row) { emit song_page_requested(song_id(row)); },
+      [song_id](int row) { return !song_id(row).isEmpty(); });
+  ui_->CommentList->add_row_action(QString::fromUtf8(window_texts::copy_comment), [this](int row) {
+    QGuiApplication::clipboard()->setText(
+        ui_->CommentList->report_model().text(row, index_of(CommentColumn::content)));
+  });
+}
+
+// NicknameLabel is named by its text, as every label is; the picture box tells in its
+// description whether it shows a picture.
+void MainWindow::name_controls() {
+  ui_->SongList->setAccessibleName(QString::fromUtf8(window_texts::song_list_name));
+  ui_->CommentList->setAccessibleName(QString::fromUtf8(window_texts::comment_list_name));
+  ui_->ContentBox->setAccessibleName(QString::fromUtf8(window_texts::content_box_name));
+  ui_->AvatarBox->setAccessibleName(QString::fromUtf8(window_texts::avatar_box_name));
+}
 
 bool MainWindow::show_centred() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

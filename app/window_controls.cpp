@@ -110,17 +110,22 @@ QWidget& clicked_widget(MainWindow& window, ClickedControl control) {
 
 }  // namespace
 
+// The tip stays short; the line on stderr also names the address, for whoever reads a log.
 void WindowControls::report_failure(ClickedControl control, const RequestFailure& failure) {
   const std::string message = failure_message(failure);
-  std::fprintf(stderr, "hotcomments: %s\n", code_page_to_utf8(message).c_str());
+  tell(control, qstring_from_code_page(message),
+       code_page_to_utf8(message) + ": " + code_page_to_utf8(failure.request.url));
+}
+
+void WindowControls::tell(ClickedControl control, const QString& tip, const std::string& line) {
+  std::fprintf(stderr, "hotcomments: %s\n", line.c_str());
   QWidget& widget = clicked_widget(window_, control);
   // Where the click was when it was on the control, else the control's middle.
   QPoint at = widget.mapFromGlobal(QCursor::pos());
   if (!widget.rect().contains(at)) {
     at = widget.rect().center();
   }
-  QToolTip::showText(widget.mapToGlobal(at), qstring_from_code_page(message), &widget, widget.rect(),
-                     failure_tip_milliseconds);
+  QToolTip::showText(widget.mapToGlobal(at), tip, &widget, widget.rect(), failure_tip_milliseconds);
 }
 
 void WindowControls::report_request(const RequestOutcome& request) {

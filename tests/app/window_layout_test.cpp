@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -152,6 +154,17 @@ TEST_F(WindowTest, ContentBoxShowsItsSelectionOnlyWithTheFocus) {
   EXPECT_NE(box.viewport()->grab().toImage(), unselected);
 }
 
+TEST_F(WindowTest, ContentBoxTextCanBeSelectedAndCopied) {
+  controls.set_text(TextControl::ContentBox, code_page_text("评论比歌还好听"));
+  activate();
+  QPlainTextEdit& box = window.content_box();
+  box.setFocus();
+  QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("评论比歌还好听"));
+}
+
+// Button, then the lists from left to right, then the details.
 TEST_F(WindowTest, TabVisitsOnlyTheFourFocusableControls) {
   activate();
   window.fetch_button().setFocus();
@@ -162,12 +175,60 @@ TEST_F(WindowTest, TabVisitsOnlyTheFourFocusableControls) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << QApplication::focusWidget()->objectName();
   }
-  EXPECT_EQ(visited, (QStringList{"ContentBox", "CommentList", "SongList", "FetchButton"}));
+  EXPECT_EQ(visited, (QStringList{"SongList", "CommentList", "ContentBox", "FetchButton"}));
 
   for (const char* name :
        {"NoteLabel", "NicknameLabel", "AvatarBox", "DetailsGroup", "ArrowLabel"}) {
     EXPECT_EQ(control(name)->focusPolicy(), Qt::NoFocus) << name;
   }
+}
+
+// A keyboard user sees where the focus is: in a list, a frame around the current row, or
+// around the list while it has none.
+TEST_F(WindowTest, TheFocusShowsInTheListsWhenTabbedTo) {
+  activate();
+  for (int row = 0; row < 3; ++row) {
+    controls.insert_row(ListView::SongList);
+  }
+  ReportView& songs = window.song_list();
+  ReportView& comments = window.comment_list();
+  window.fetch_button().setFocus();
+  const QImage songs_without_focus = songs.viewport()->grab().toImage();
+  const QImage comments_without_focus = comments.viewport()->grab().toImage();
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(songs.hasFocus());
+  EXPECT_EQ(songs.selected_row(), -1);
+  EXPECT_NE(songs.viewport()->grab().toImage(), songs_without_focus);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(comments.hasFocus());
+  EXPECT_NE(comments.viewport()->grab().toImage(), comments_without_focus);
+  EXPECT_EQ(songs.viewport()->grab().toImage(), songs_without_focus);
+}
+
+// What a screen reader announces for each control that holds data, in the window's language.
+TEST_F(WindowTest, ControlsThatHoldDataHaveNames) {
+  const auto accessible = [](QWidget& widget, QAccessible::Text text) {
+    return QAccessible::queryAccessibleInterface(&widget)->text(text);
+  };
+  EXPECT_EQ(accessible(window.song_list(), QAccessible::Name), QString::fromUtf8("热门歌曲"));
+  EXPECT_EQ(accessible(window.comment_list(), QAccessible::Name), QString::fromUtf8("评论"));
+  EXPECT_EQ(accessible(window.content_box(), QAccessible::Name), QString::fromUtf8("评论内容"));
+  EXPECT_EQ(accessible(window.avatar_box(), QAccessible::Name), QString::fromUtf8("头像"));
+
+  controls.set_text(TextControl::NicknameLabel, code_page_text("听众甲"));
+  EXPECT_EQ(accessible(window.nickname_label(), QAccessible::Name), QString::fromUtf8("听众甲"));
+
+  const QString no_picture = accessible(window.avatar_box(), QAccessible::Description);
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  window.avatar_box().show_image(picture);
+  const QString with_picture = accessible(window.avatar_box(), QAccessible::Description);
+  EXPECT_FALSE(no_picture.isEmpty());
+  EXPECT_FALSE(with_picture.isEmpty());
+  EXPECT_NE(with_picture, no_picture);
+  window.avatar_box().clear_picture();
+  EXPECT_EQ(accessible(window.avatar_box(), QAccessible::Description), no_picture);
 }
 
 struct ColumnDesign {

@@ -24,6 +24,7 @@ void idle() {
 WiredWindow::WiredWindow(const std::string& root_url)
     : workflow_(controls_, settings_for_root(root_url)) {
   wire_clicks(window_, workflow_);
+  wire_song_pages(window_, root_url, [this](const QUrl& page) { opened_pages_.push_back(page); });
 }
 
 bool WiredWindow::show() {
