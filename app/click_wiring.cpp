@@ -6,6 +6,7 @@
 
 #include "app/busy_wait.h"
 #include "app/main_window.h"
+#include "app/window_controls.h"
 #include "workflow/workflow.h"
 
 namespace hc {
@@ -23,13 +24,32 @@ auto unless_waiting(Workflow& workflow) {
   };
 }
 
+// The same for the handlers that send to the service, which without one only tell so.
+template <void (Workflow::*handler)()>
+auto unless_waiting_or_unconfigured(Workflow& workflow, WindowControls& controls,
+                                    ClickedControl control, std::string settings_file) {
+  return [&workflow, &controls, control, settings_file = std::move(settings_file)] {
+    if (BusyWait::running()) {
+      return;
+    }
+    if (service_configured(workflow.settings())) {
+      (workflow.*handler)();
+    } else {
+      controls.report_unconfigured(control, settings_file);
+    }
+  };
+}
+
 }  // namespace
 
-void wire_clicks(MainWindow& window, Workflow& workflow) {
+void wire_clicks(MainWindow& window, Workflow& workflow, WindowControls& controls,
+                 std::string settings_file) {
   QObject::connect(&window, &MainWindow::fetch_button_clicked,
-                   unless_waiting<&Workflow::load_chart>(workflow));
+                   unless_waiting_or_unconfigured<&Workflow::load_chart>(
+                       workflow, controls, ClickedControl::FetchButton, settings_file));
   QObject::connect(&window, &MainWindow::song_list_clicked,
-                   unless_waiting<&Workflow::load_hot_comments>(workflow));
+                   unless_waiting_or_unconfigured<&Workflow::load_hot_comments>(
+                       workflow, controls, ClickedControl::SongList, settings_file));
   QObject::connect(&window, &MainWindow::comment_list_clicked,
                    unless_waiting<&Workflow::show_comment>(workflow));
 }

@@ -13,6 +13,7 @@
 #include "app/window_controls.h"
 #include "cli/command_line.h"
 #include "cli/export_command.h"
+#include "cli/messages.h"
 #include "cli/settings_file.h"
 #include "workflow/workflow.h"
 
@@ -28,7 +29,9 @@ void report_fatal(const char* message) {
   }
 }
 
-int run_window(int argc, char** argv, const hc::ServiceSettings& settings, bool verbose) {
+int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
+               const hc::Invocation& invocation) {
+  const bool verbose = invocation.verbose;
   if (const auto missing = hc::missing_display()) {
     std::fprintf(stderr, "hotcomments: %s\n", missing->c_str());
     return exit_failure;
@@ -40,7 +43,7 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings, bool 
   controls.set_verbose(verbose);
   hc::Workflow workflow(controls, settings);
 
-  hc::wire_clicks(window, workflow);
+  hc::wire_clicks(window, workflow, controls, hc::settings_file_to_name(invocation.config_file));
   hc::wire_song_pages(window, settings.service_root_url);
 
   if (!window.show_centred()) {
@@ -89,7 +92,7 @@ int main(int argc, char** argv) {
   }
 
   if (invocation.command == hc::Command::window) {
-    return run_window(argc, argv, *loaded.settings, invocation.verbose);
+    return run_window(argc, argv, *loaded.settings, invocation);
   }
   const QCoreApplication application(argc, argv);
   return hc::run_export(invocation, *loaded.settings, stdout, stderr);

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "app/application_identity.h"
 #include "app/comment_icons.h"
@@ -26,6 +30,22 @@ void set_font_pixel_size(QWidget& widget, int pixels) {
   font.setPixelSize(pixels);
   font.setWeight(QFont::Normal);
   widget.setFont(font);
+}
+
+// The largest size up to `pixels` at which the label's text fits its width, chosen once: the
+// label keeps its designed size, and in most faces "=>" at 24 pixels is wider than 32.
+void fit_font_pixel_size(QLabel& label, int pixels) {
+  QFont font = label.font();
+  const int width = label.contentsRect().width() - 2 * label.margin();
+  for (; pixels > 1; --pixels) {
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    if (std::max(metrics.horizontalAdvance(label.text()),
+                 metrics.boundingRect(label.text()).right() + 1) <= width) {
+      break;
+    }
+  }
+  label.setFont(font);
 }
 
 void set_edit_box_colours(QWidget& widget) {
@@ -59,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent)
   set_font_pixel_size(*ui_->NicknameLabel, 20);
   set_font_pixel_size(*ui_->NoteLabel, 21);
   set_font_pixel_size(*ui_->ArrowLabel, 24);
+  fit_font_pixel_size(*ui_->ArrowLabel, 24);
   for (QLabel* label :
        {static_cast<QLabel*>(ui_->NicknameLabel), ui_->NoteLabel, ui_->ArrowLabel}) {
     QPalette colours = label->palette();

@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/report_model.h"
 #include "app/report_view.h"
+#include "app/window_texts.h"
 #include "cli/messages.h"
 #include "text/code_page.h"
 #include "workflow/failures.h"
@@ -115,6 +116,12 @@ void WindowControls::report_failure(ClickedControl control, const RequestFailure
   const std::string message = failure_message(failure);
   tell(control, qstring_from_code_page(message),
        code_page_to_utf8(message) + ": " + code_page_to_utf8(failure.request.url));
+}
+
+void WindowControls::report_unconfigured(ClickedControl control, const std::string& settings_file) {
+  tell(control, QString::fromUtf8(window_texts::service_not_configured),
+       std::string(window_texts::service_not_configured) + ": " +
+           unconfigured_service_advice(settings_file));
 }
 
 void WindowControls::tell(ClickedControl control, const QString& tip, const std::string& line) {

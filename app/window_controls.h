@@ -42,6 +42,9 @@ class WindowControls final : public Controls {
   // A tool tip at the clicked control for a few seconds, and the same line with the request's
   // URL on stderr.
   void report_failure(ClickedControl control, const RequestFailure& failure) override;
+  // The click's tip says that no service is configured, and its line on stderr where the
+  // service's address goes.
+  void report_unconfigured(ClickedControl control, const std::string& settings_file);
   // One line on stderr per request when verbose.
   void report_request(const RequestOutcome& request) override;
   void set_verbose(bool verbose) { verbose_ = verbose; }

@@ -17,6 +17,7 @@
 #include "app/click_wiring.h"
 #include "app/report_model.h"
 #include "app/report_view.h"
+#include "cli/messages.h"
 #include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
@@ -210,6 +211,25 @@ TEST_F(EndToEndTest, FailedClicksAreToldInAToolTipAtTheClickedControl) {
   // The failed clicks added nothing and the failed song clicks emptied the comments.
   EXPECT_EQ(app.row_count(ListView::SongList), 2);
   EXPECT_EQ(app.row_count(ListView::CommentList), 0);
+}
+
+// With the placeholder root no service is configured: the button and the song list tell so at
+// the click, and where the address goes on stderr, and send nothing.
+TEST(UnconfiguredWindow, ClicksTellWhereTheServicesAddressGoes) {
+  WiredWindow app("https://music.example.com");
+  ASSERT_TRUE(app.show());
+  const std::string line = "hotcomments: 未配置服务地址: set root_url in " +
+                           settings_file_to_name(std::nullopt) + " (see man hotcomments)\n";
+  for (const auto& click : std::vector<std::function<void()>>{
+           [&] { app.click_button(); }, [&] { app.click_below_rows(ListView::SongList); }}) {
+    QToolTip::hideText();
+    ::testing::internal::CaptureStderr();
+    click();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+    EXPECT_EQ(shown_tip().text, "未配置服务地址");
+    EXPECT_FALSE(QApplication::overrideCursor());
+  }
+  EXPECT_EQ(app.row_count(ListView::SongList), 0);
 }
 
 // The comment requests that reached the service, by thread id.
