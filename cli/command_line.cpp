@@ -108,55 +108,45 @@ std::string option_error(const QStringList& arguments, const Options& options,
 }
 
 // The command from the positional arguments, or an error line.
-ParsedArguments command_from(const QStringList& positional, Invocation invocation) {
-  ParsedArguments result;
+Result<Invocation> command_from(const QStringList& positional, Invocation invocation) {
   if (positional.isEmpty()) {
     invocation.command = Command::window;
   } else if (positional.front() != "export") {
-    result.error = "unknown command '" + text_of(positional.front()) + "'";
-    return result;
+    return ErrorText{"unknown command '" + text_of(positional.front()) + "'"};
   } else if (positional.size() == 2 && positional[1] == "chart") {
     invocation.command = Command::export_chart;
   } else if (positional.size() == 3 && positional[1] == "comments") {
     invocation.command = Command::export_comments;
     invocation.thread_id = text_of(positional[2]);
   } else if (positional.size() == 2 && positional[1] == "comments") {
-    result.error = "export comments needs a THREAD_ID";
-    return result;
+    return ErrorText{"export comments needs a THREAD_ID"};
   } else if (positional.size() == 1) {
-    result.error = "export needs 'chart' or 'comments THREAD_ID'";
-    return result;
+    return ErrorText{"export needs 'chart' or 'comments THREAD_ID'"};
   } else {
-    result.error = "unexpected argument '" + text_of(positional.back()) + "' after export";
-    return result;
+    return ErrorText{"unexpected argument '" + text_of(positional.back()) + "' after export"};
   }
-  result.invocation = std::move(invocation);
-  return result;
+  return invocation;
 }
 
 }  // namespace
 
-ParsedArguments parse_arguments(const QStringList& arguments) {
+Result<Invocation> parse_arguments(const QStringList& arguments) {
   const Options options;
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addOptions({options.help, options.version, options.service_root, options.config,
                      options.verbose, options.format});
-  ParsedArguments result;
   if (!parser.parse(arguments)) {
-    result.error = option_error(arguments, options, parser.errorText());
-    return result;
+    return ErrorText{option_error(arguments, options, parser.errorText())};
   }
   Invocation invocation;
   if (parser.isSet(options.help)) {
     invocation.command = Command::help;
-    result.invocation = invocation;
-    return result;
+    return invocation;
   }
   if (parser.isSet(options.version)) {
     invocation.command = Command::version;
-    result.invocation = invocation;
-    return result;
+    return invocation;
   }
   if (parser.isSet(options.service_root)) {
     invocation.service_root = text_of(parser.value(options.service_root));
@@ -165,20 +155,21 @@ ParsedArguments parse_arguments(const QStringList& arguments) {
     invocation.config_file = text_of(parser.value(options.config));
   }
   invocation.verbose = parser.isSet(options.verbose);
-  result = command_from(parser.positionalArguments(), invocation);
-  if (!result.invocation || !parser.isSet(options.format)) {
+  Result<Invocation> result = command_from(parser.positionalArguments(), invocation);
+  if (!result || !parser.isSet(options.format)) {
     return result;
   }
-  if (result.invocation->command == Command::window) {
-    return {std::nullopt, "--format applies to export only"};
+  if (result->command == Command::window) {
+    return ErrorText{"--format applies to export only"};
   }
   const std::optional<ExportFormat> format = format_named(parser.value(options.format));
   if (!format) {
-    return {std::nullopt, "--format must be tsv, csv or json, not '" +
-                              text_of(parser.value(options.format)) + "'"};
+    return ErrorText{"--format must be tsv, csv or json, not '" +
+                     text_of(parser.value(options.format)) + "'"};
   }
-  result.invocation->format = *format;
-  return result;
+  invocation = std::move(result).value();
+  invocation.format = *format;
+  return invocation;
 }
 
 QStringList arguments_of(int argc, char** argv) {

@@ -12,7 +12,7 @@
 namespace hc {
 namespace {
 
-std::vector<std::string> utf8_cells(const ExportControls::Row& row) {
+std::vector<std::string> utf8_cells(const MemoryControls::Row& row) {
   std::vector<std::string> cells;
   cells.reserve(row.cells.size());
   for (const std::string& cell : row.cells) {

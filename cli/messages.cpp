@@ -7,9 +7,23 @@ namespace hc {
 
 std::string request_log_line(const RequestOutcome& request) {
   const std::string status = request.status == 0 ? "-" : std::to_string(request.status);
-  return request.method + " " + code_page_to_utf8(request.url) + " " + status + " " +
-         std::to_string(request.bytes_received) + " bytes " +
-         std::to_string(request.elapsed.count()) + " ms";
+  std::string line = std::string(method_name(request.method)) + " " +
+                     code_page_to_utf8(request.url) + " " + status + " " +
+                     std::to_string(request.bytes_received) + " bytes " +
+                     std::to_string(request.elapsed.count()) + " ms";
+  switch (request.error) {
+    case RequestError::none:
+      return line;
+    case RequestError::cannot_connect:
+      return line + ", cannot connect";
+    case RequestError::timed_out:
+      return line + ", timed out";
+    case RequestError::failed:
+      return line + ", the transfer broke off";
+    case RequestError::stopped:
+      break;
+  }
+  return line + ", stopped";
 }
 
 std::string failure_description(const RequestFailure& failure) {

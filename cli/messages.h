@@ -9,8 +9,9 @@
 
 namespace hc {
 
-// The --verbose line of one request: method, URL, status, bytes received and milliseconds.
-// It holds nothing of the cookies, P or K.
+// The --verbose line of one request: method, URL, status ("-" when no status line came), bytes
+// received and milliseconds, then why it failed when it did ("..., timed out"). It holds
+// nothing of the cookies, P or K.
 std::string request_log_line(const RequestOutcome& request);
 
 // What failed, in English, for the command line: "cannot connect to http://...".

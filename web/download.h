@@ -4,15 +4,21 @@
 #include <string_view>
 
 #include "text/bytes.h"
+#include "web/request_error.h"
 
 namespace hc {
 
+// What a download brought back.
+struct Downloaded {
+  Bytes bytes;  // the whole body, whatever the status; empty when the download failed
+  RequestError error = RequestError::none;  // why no complete answer came; none when one did
+  int status = 0;  // the final answer's HTTP status; 0 when no status line arrived
+};
+
 // A plain HTTP/1.0 GET of an http or https URL, redirects followed (to http or https only),
-// straight to the server without cookies. Returns the whole body whatever the status; empty
+// straight to the server without cookies. Brings back the whole body whatever the status; empty
 // bytes for an empty or unusable URL, another scheme, a transfer that failed or was stopped, and
-// a body over 16 MiB.
-Bytes download_bytes(std::string_view url, std::stop_token stop = {});
-// The same, writing the final answer's HTTP status into `status` (0 without an answer).
-Bytes download_bytes(std::string_view url, int& status, std::stop_token stop = {});
+// a body over 16 MiB. An empty URL sends nothing.
+[[nodiscard]] Downloaded download_bytes(std::string_view url, std::stop_token stop = {});
 
 }  // namespace hc

@@ -11,7 +11,7 @@
 namespace hc {
 namespace {
 
-ParsedArguments parse(const std::vector<QString>& arguments) {
+Result<Invocation> parse(const std::vector<QString>& arguments) {
   QStringList list{"hotcomments"};
   for (const QString& argument : arguments) {
     list.push_back(argument);
@@ -36,29 +36,29 @@ TEST(CommandLine, Commands) {
       {{"--verbose", "export", "chart", "--format", "csv"}, Command::export_chart},
   };
   for (const Case& c : cases) {
-    const ParsedArguments parsed = parse(c.arguments);
-    ASSERT_TRUE(parsed.invocation.has_value()) << parsed.error;
-    EXPECT_EQ(parsed.invocation->command, c.command) << parsed.error;
+    const Result<Invocation> parsed = parse(c.arguments);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->command, c.command);
   }
 }
 
 TEST(CommandLine, OptionValues) {
-  const ParsedArguments parsed =
+  const Result<Invocation> parsed =
       parse({"export", "comments", "R_SO_4_7", "--service-root=http://127.0.0.1:9", "--config",
              "/tmp/x.conf", "--verbose", "--format", "json"});
-  ASSERT_TRUE(parsed.invocation.has_value()) << parsed.error;
-  const Invocation& invocation = *parsed.invocation;
+  ASSERT_TRUE(parsed) << parsed.error();
+  const Invocation& invocation = *parsed;
   EXPECT_EQ(invocation.thread_id, "R_SO_4_7");
   EXPECT_EQ(invocation.service_root, "http://127.0.0.1:9");
   EXPECT_EQ(invocation.config_file, "/tmp/x.conf");
   EXPECT_TRUE(invocation.verbose);
   EXPECT_EQ(invocation.format, ExportFormat::json);
 
-  const ParsedArguments defaults = parse({"export", "chart"});
-  ASSERT_TRUE(defaults.invocation.has_value());
-  EXPECT_EQ(defaults.invocation->format, ExportFormat::tsv);
-  EXPECT_FALSE(defaults.invocation->service_root.has_value());
-  EXPECT_FALSE(defaults.invocation->verbose);
+  const Result<Invocation> defaults = parse({"export", "chart"});
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->format, ExportFormat::tsv);
+  EXPECT_FALSE(defaults->service_root.has_value());
+  EXPECT_FALSE(defaults->verbose);
 }
 
 TEST(CommandLine, ErrorsNameWhatIsWrong) {
@@ -83,9 +83,9 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
       {{"--format", "csv"}, "--format applies to export only"},
   };
   for (const Case& c : cases) {
-    const ParsedArguments parsed = parse(c.arguments);
-    EXPECT_FALSE(parsed.invocation.has_value()) << c.error;
-    EXPECT_EQ(parsed.error, c.error);
+    const Result<Invocation> parsed = parse(c.arguments);
+    ASSERT_FALSE(parsed) << c.error;
+    EXPECT_EQ(parsed.error(), c.error);
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,48 @@ TEST(Program, WindowWithADisplayThatDoesNotAnswerExitsOneWithoutACoreDump) {
   const std::string err = process.readAllStandardError().toStdString();
   EXPECT_TRUE(err.starts_with("hotcomments: the window cannot open: no usable display (")) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A wrong root address or settings file stops the program with exit code 2 and one line that
+// names the option or the file's line and key, and never a password or a cookie.
+TEST(Program, WrongSettingsExitTwoWithoutTheirSecrets) {
+  const std::string secret = "S3CRET";
+  for (const std::string& root :
+       std::vector<std::string>{"http://user:" + secret + "@127.0.0.1:9", "http://127.0.0.1:99999",
+                                "http://127.0.0.1:abc", "http://[::1]:9", "http://127.0.0.1:9/api",
+                                "http://127.0.0.1:9?" + secret}) {
+    const ProgramRun run =
+        run_program({"export", "chart", "--service-root", QString::fromStdString(root)});
+    EXPECT_EQ(run.exit_code, 2) << root;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("hotcomments: --service-root: ")) << run.err;
+    EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+  }
+
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("hotcomments_program_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  for (const Case& c : {
+           // Old Mac line ends: each line is read, and the wrong group is named alone.
+           Case{"# mine\r[service]\rcomment_cookies = SESSION_TOKEN=" + secret +
+                    "\rparams = " + secret + "\r[other]\r",
+                ":5: unknown group [other] (the file has one group, [service])"},
+           Case{"[service]\ncomment_cookies = consent=Cookie:all; SESSION_TOKEN=" + secret + "\n",
+                ":2: comment_cookies: the value holds \"Cookie:\", which would not be sent as "
+                "cookies"},
+       }) {
+    std::ofstream(file, std::ios::binary) << c.text;
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const ProgramRun run = run_program({"export", "chart", "--config", file.c_str()});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "hotcomments: " + file.string() + c.error + "\n");
+  }
+  std::filesystem::remove(file);
 }
 
 class ExportTest : public ::testing::Test {
