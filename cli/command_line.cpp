@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <charconv>
 
 namespace hc {
@@ -100,6 +101,47 @@ std::optional<int> jobs_named(const QString& text) {
   return jobs;
 }
 
+// Why Qt's parser refused the arguments, in the words of our other messages and with the
+// option as it was given: an unknown option, a value missing at the end, or a value given to
+// a switch. Options are read as the parser reads them: "-name" as "--name", a value after "="
+// or in the next argument, nothing after "--".
+std::string option_error(const QStringList& arguments, const Options& options,
+                         const QString& parser_error) {
+  const QList<const QCommandLineOption*> known = {
+      &options.help,   &options.version, &options.service_root, &options.config, &options.verbose,
+      &options.format, &options.output,  &options.chart,        &options.jobs,   &options.quiet};
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QLatin1String("--")) {
+      break;
+    }
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+      continue;
+    }
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    const QString given = argument.left(equals);
+    QString name = given.mid(1);
+    if (name.startsWith(QLatin1Char('-'))) {
+      name.remove(0, 1);
+    }
+    const auto option = std::ranges::find_if(
+        known, [&name](const QCommandLineOption* o) { return o->names().contains(name); });
+    if (option == known.end()) {
+      return "unknown option '" + text_of(given) + "'";
+    }
+    const bool takes_value = !(*option)->valueName().isEmpty();
+    if (takes_value && equals < 0) {
+      if (i + 1 == arguments.size()) {
+        return text_of(given) + " needs a value";
+      }
+      ++i;
+    } else if (!takes_value && equals >= 0) {
+      return text_of(given) + " takes no value";
+    }
+  }
+  return text_of(parser_error);
+}
+
 // The command from the positional arguments and --chart, or an error line.
 Result<Invocation> command_from(const QStringList& positional, bool chart, Invocation invocation) {
   const bool comments =
@@ -187,7 +229,7 @@ Result<Invocation> parse_arguments(const QStringList& arguments) {
                      options.verbose, options.format, options.output, options.chart, options.jobs,
                      options.quiet});
   if (!parser.parse(arguments)) {
-    return ErrorText{text_of(parser.errorText())};
+    return ErrorText{option_error(arguments, options, parser.errorText())};
   }
   Invocation invocation;
   if (parser.isSet(options.help)) {

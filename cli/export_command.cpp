@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -231,8 +232,27 @@ int run_chart_comments_export(const Invocation& invocation, const ServiceSetting
 
 }  // namespace
 
+bool is_thread_id(std::string_view id) {
+  return !id.empty() && std::ranges::all_of(id, [](char c) {
+    return c > ' ' && c < '\x7f' && std::string_view("/?#%&").find(c) == std::string_view::npos;
+  });
+}
+
 int run_export(const Invocation& invocation, const ServiceSettings& settings, std::FILE* out,
                std::FILE* err, const ExportRunOptions& options) {
+  if (invocation.command == Command::export_comments && !is_thread_id(invocation.thread_id)) {
+    std::fprintf(err,
+                 "hotcomments: export comments: \"%s\" is not a thread id (printable ASCII "
+                 "without space, /, ?, #, %% or &)\n",
+                 escaped_text(invocation.thread_id).c_str());
+    return exit_refused;
+  }
+  if (!service_configured(settings)) {
+    std::fprintf(
+        err, "hotcomments: no service is configured: %s\n",
+        unconfigured_service_advice(settings_file_to_name(invocation.config_file)).c_str());
+    return exit_refused;
+  }
   const Interruption interruption(options.stop);
   const int code =
       invocation.command == Command::export_chart_comments

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -13,7 +14,12 @@ namespace hc {
 
 inline constexpr int exit_done = 0;
 inline constexpr int exit_failed = 1;   // a request failed, or the rows could not be written
-inline constexpr int exit_refused = 2;  // a wrong argument: here an --output that cannot be used
+inline constexpr int exit_refused = 2;  // a wrong argument, or no service configured
+
+// A thread id as export sends it in the comment request's path: printable ASCII without a
+// space or any of / ? # % &, so that it stays one path segment, unescaped. (The window sends
+// what the song list's cell holds, whatever it is, and so does export comments --chart.)
+[[nodiscard]] bool is_thread_id(std::string_view id);
 
 // What a caller other than main() may set: the waits before a song's further tries, and a stop
 // of its own that acts as Ctrl+C does.
@@ -25,7 +31,8 @@ struct ExportRunOptions {
 // Runs the handlers of an export command and writes the rows to `out` or to --output. Returns
 // the exit code: 0 when the export is complete (an empty list too); 1 when a request failed
 // (the chart's, or with --chart a song's after its last try) or the rows could not be written;
-// 2 when --output cannot be used; 128 + the signal's number when Ctrl+C or a signal stopped it.
+// 2 for a thread id that is not one, when no service is configured (nothing is sent then) or
+// when --output cannot be used; 128 + the signal's number when Ctrl+C or a signal stopped it.
 // Whatever ends it early leaves nothing written: no output, an older --output file as it was,
 // the database as it was. Only a song left out by --chart spares the rest, which is written.
 // `err` gets one line for each failure.

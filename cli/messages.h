@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "workflow/controls.h"
 #include "workflow/request_outcome.h"
@@ -14,5 +16,17 @@ std::string request_log_line(const RequestOutcome& request);
 
 // What failed, in English, for the command line: "cannot connect to http://...".
 std::string failure_description(const RequestFailure& failure);
+
+// The bytes of a text as a message shows them on one line: printable ASCII as it is, a
+// backslash and a double quote escaped, tab, CR and LF as \t, \r and \n, other bytes as \xHH.
+std::string escaped_text(std::string_view text);
+
+// The settings file a message about the settings names: the one given with --config, else the
+// usual one ($XDG_CONFIG_HOME/hotcomments/hotcomments.conf, spelled so when it has no path).
+std::string settings_file_to_name(const std::optional<std::string>& config_file);
+
+// Where the service's address goes when none is configured: "set root_url in FILE (see man
+// hotcomments)".
+std::string unconfigured_service_advice(std::string_view settings_file);
 
 }  // namespace hc

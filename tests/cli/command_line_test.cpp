@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/export_command.h"
+#include "cli/messages.h"
+
 #include <string>
 #include <vector>
 
@@ -79,10 +82,15 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{"--bogus"}, "Unknown option 'bogus'."},
-      {{"-x"}, "Unknown option 'x'."},
-      {{"--service-root"}, "Missing value after '--service-root'."},
-      {{"--config"}, "Missing value after '--config'."},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--verbose", "-colour=red"}, "unknown option '-colour'"},
+      {{"--service-root"}, "--service-root needs a value"},
+      {{"export", "chart", "-config"}, "-config needs a value"},
+      {{"export", "chart", "--format"}, "--format needs a value"},
+      {{"--verbose=yes"}, "--verbose takes no value"},
+      {{"export", "comments", "--chart", "--jobs"}, "--jobs needs a value"},
+      {{"export", "comments", "--chart=yes"}, "--chart takes no value"},
       {{"show"}, "unknown command 'show'"},
       {{"export"}, "export needs 'chart', 'comments THREAD_ID' or 'comments --chart'"},
       {{"export", "comments"}, "export comments needs a THREAD_ID or --chart"},
@@ -129,6 +137,28 @@ TEST(CommandLine, TextsNameTheProgram) {
         "--jobs", "--quiet", "sqlite"}) {
     EXPECT_NE(help_text().find(option), std::string::npos) << option;
   }
+}
+
+// Export sends a thread id in the request's path as it is, so only ids that stay one plain
+// path segment go out.
+TEST(CommandLine, ThreadIds) {
+  for (const char* good : {"R_SO_4_186016", "A_PL_0_1", "x", "a-b.c~d_e+f=g!h*i'(j)k,l;m:n@o$p"}) {
+    EXPECT_TRUE(is_thread_id(good)) << good;
+  }
+  for (const std::string& bad :
+       std::vector<std::string>{"", "bad id", "bad id/../x", "R_SO_4_1?x=1#frag", "R_SO_4_1#frag",
+                                "100%", "a&b", "R_SO_4_1\r\nX-Injected: 1", std::string("a\0b", 3),
+                                "a\tb", "\x7f", "评论", "R_SO_4_１"}) {
+    EXPECT_FALSE(is_thread_id(bad)) << escaped_text(bad);
+  }
+}
+
+TEST(CommandLine, EscapedTextStaysOnOneLine) {
+  EXPECT_EQ(escaped_text("plain id_1"), "plain id_1");
+  EXPECT_EQ(escaped_text("a\r\nb\tc"), "a\\r\\nb\\tc");
+  EXPECT_EQ(escaped_text("q\"\\"), "q\\\"\\\\");
+  EXPECT_EQ(escaped_text(std::string("\0\x1b\x7f", 3)), "\\x00\\x1B\\x7F");
+  EXPECT_EQ(escaped_text("评"), "\\xE8\\xAF\\x84");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The built program as a user starts it, with no display: the arguments, export in the three
 // formats against the demo service, and failures.
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -35,7 +38,8 @@ TEST(Program, HelpVersionAndWrongArgumentsNeedNoDisplay) {
   const ProgramRun wrong = run_program({"--colour"});
   EXPECT_EQ(wrong.exit_code, 2);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_TRUE(wrong.err.starts_with("hotcomments: Unknown option 'colour'.\nUsage: ")) << wrong.err;
+  EXPECT_TRUE(wrong.err.starts_with("hotcomments: unknown option '--colour'\nUsage: "))
+      << wrong.err;
 }
 
 TEST(Program, WindowWithoutADisplaySaysSoAndExitsOne) {
@@ -255,6 +259,54 @@ TEST_F(ExportTest, FailuresExitOneWithOneLineAndNothingOnStdout) {
     EXPECT_EQ(down.err, "hotcomments: export failed: cannot connect: " + root +
                             "/discover/toplist?id=3778678\n");
   }
+}
+
+// Nothing is sent for a thread id that would not stay one path segment; the line shows the
+// id escaped, on one line whatever it holds.
+TEST_F(ExportTest, ThreadIdsThatAreNoneExitTwoWithOneLine) {
+  struct Case {
+    QString id;
+    std::string shown;
+  };
+  for (const Case& c :
+       {Case{"bad id/../x", "bad id/../x"}, Case{"R_SO_4_1?x=1#frag", "R_SO_4_1?x=1#frag"},
+        Case{"R_SO_4_1\r\nX: 1", "R_SO_4_1\\r\\nX: 1"}}) {
+    const ProgramRun run = export_of({"comments", c.id}, "tsv");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "hotcomments: export comments: \"" + c.shown +
+                           "\" is not a thread id (printable ASCII without space, /, ?, #, % or "
+                           "&)\n");
+  }
+  EXPECT_TRUE(service_.requests().empty());
+}
+
+// The placeholder root means that no service is configured: export says where the address
+// goes and exits 2 without trying it.
+TEST(Program, ExportWithoutAServiceSaysWhereItsAddressGoes) {
+  const QString config = QDir::temp().filePath(
+      QStringLiteral("hotcomments-unconfigured-%1.conf").arg(QCoreApplication::applicationPid()));
+  {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[service]\nroot_url = https://music.example.com/\n");
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  }
+  struct Case {
+    QStringList arguments;
+    std::string file;
+  };
+  for (const Case& c :
+       {Case{{"export", "chart", "--config", config}, config.toStdString()},
+        Case{{"export", "comments", "R_SO_4_1", "--service-root", "HTTPS://Music.Example.COM"},
+             "/nonexistent-hotcomments-config/hotcomments/hotcomments.conf"}}) {
+    const ProgramRun run = run_program(c.arguments);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "hotcomments: no service is configured: set root_url in " + c.file +
+                           " (see man hotcomments)\n");
+  }
+  QFile::remove(config);
 }
 
 TEST_F(ExportTest, VerboseLogsEachRequestWithoutSecrets) {
