@@ -21,6 +21,17 @@ std::string_view cell(const std::vector<std::string>& song, SongColumn column) {
   return song.at(static_cast<std::size_t>(index_of(column)));
 }
 
+template <typename Cells>
+Table table_of(const ExportControls& controls, ListView list, std::vector<TableColumn> columns,
+               Cells cells_of) {
+  Table table;
+  table.columns = std::move(columns);
+  for (const auto& row : controls.rows(list)) {
+    table.rows.push_back(cells_of(row));
+  }
+  return table;
+}
+
 }  // namespace
 
 std::vector<TableColumn> chart_columns() {
@@ -67,21 +78,11 @@ std::vector<std::string> chart_comment_cells(const std::vector<std::string>& son
 }
 
 Table chart_table(const ExportControls& controls) {
-  Table table;
-  table.columns = chart_columns();
-  for (const auto& row : controls.rows(ListView::SongList)) {
-    table.rows.push_back(song_cells(row));
-  }
-  return table;
+  return table_of(controls, ListView::SongList, chart_columns(), song_cells);
 }
 
 Table comments_table(const ExportControls& controls) {
-  Table table;
-  table.columns = comment_columns();
-  for (const auto& row : controls.rows(ListView::CommentList)) {
-    table.rows.push_back(comment_cells(row));
-  }
-  return table;
+  return table_of(controls, ListView::CommentList, comment_columns(), comment_cells);
 }
 
 }  // namespace hc

@@ -465,8 +465,7 @@ std::string archived_as_tsv(const fs::path& database, int run_id) {
 
 // The SQL example of the README that follows `after`, for thread R_SO_4_1001.
 std::string readme_query(std::string_view after) {
-  const std::string readme =
-      file_bytes(fs::path(HOTCOMMENTS_SOURCE_DIR) / "README.md");
+  const std::string readme = file_bytes(fs::path(HOTCOMMENTS_SOURCE_DIR) / "README.md");
   const std::size_t heading = readme.find(after);
   const std::size_t start = readme.find("```sql\n", heading);
   const std::size_t end = readme.find("```", start + 7);

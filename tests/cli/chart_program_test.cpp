@@ -32,19 +32,6 @@ using std::chrono::milliseconds;
 
 const std::string open_title = "\xE3\x80\x8A";   // 《
 const std::string close_title = "\xE3\x80\x8B";  // 》
-const std::string time_1 =
-    "2020\xE5\xB9\xB4"
-    "1\xE6\x9C\x88"
-    "14\xE6\x97\xA5"
-    "19\xE6\x97\xB6"
-    "6\xE5\x88\x86"
-    "40\xE7\xA7\x92";  // 2020年1月14日19时6分40秒
-const std::string time_2 =
-    "2020\xE5\xB9\xB4"
-    "1\xE6\x9C\x88"
-    "1\xE6\x97\xA5"
-    "8\xE6\x97\xB6";  // 2020年1月1日8时
-
 std::string file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -104,15 +91,11 @@ class ChartProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(service_.start());
-    demo::Song tricky{7, "a\tb,\"c\"\nd\\e \xF0\x9F\x98\x80", {"A, \"B\""}, "album"};
-    demo::Song empty{8, "\xE6\x99\xB4\xE5\xA4\xA9", {}, "album"};  // 晴天, no comments
-    service_.set_chart({tricky, empty});
-    demo::Thread thread;
-    thread.hot = {{"n\"1\"", "line\r\nbreak,\ttab", 1579000000000, "/avatar/1.png", 12}};
-    thread.plain = {{"\xF0\x9F\x98\x80", "x", 1577836800000, "/avatar/2.jpg", 0}};
-    service_.set_answer(std::string(comments_path) + "R_SO_4_7",
-                        {200, "application/json", demo::comments_json(thread, "http://av")});
-    service_.set_thread("R_SO_4_8", {});
+    service_.set_chart({tricky_song(), plain_song()});
+    service_.set_answer(
+        std::string(comments_path) + "R_SO_4_7",
+        {200, "application/json", demo::comments_json(tricky_thread(), "http://av")});
+    service_.set_thread("R_SO_4_8", {});  // no comments
     folder_ =
         fs::temp_directory_path() / ("hotcomments_chart_program_" + std::to_string(::getpid()));
     fs::remove_all(folder_);

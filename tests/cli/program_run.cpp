@@ -27,4 +27,19 @@ ProgramRun run_program(const QStringList& arguments) {
   return run;
 }
 
+demo::Song tricky_song() {
+  return {7, "a\tb,\"c\"\nd\\e \xF0\x9F\x98\x80", {"A, \"B\""}, "album"};
+}
+
+demo::Song plain_song() {
+  return {8, "\xE6\x99\xB4\xE5\xA4\xA9", {}, "album"};
+}
+
+demo::Thread tricky_thread() {
+  demo::Thread thread;
+  thread.hot = {{"n\"1\"", "line\r\nbreak,\ttab", 1579000000000, "/avatar/1.png", 12}};
+  thread.plain = {{"\xF0\x9F\x98\x80", "x", 1577836800000, "/avatar/2.jpg", 0}};
+  return thread;
+}
+
 }  // namespace hc

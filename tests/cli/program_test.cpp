@@ -112,13 +112,8 @@ class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(service_.start());
-    demo::Song tricky{7, "a\tb,\"c\"\nd\\e \xF0\x9F\x98\x80", {"A, \"B\""}, "album"};
-    demo::Song plain{8, "\xE6\x99\xB4\xE5\xA4\xA9", {}, "album"};  // 晴天, no artist
-    service_.set_answer("/discover/toplist",
-                        {200, "text/html; charset=utf-8", demo::chart_page({tricky, plain})});
-    demo::Thread thread;
-    thread.hot = {{"n\"1\"", "line\r\nbreak,\ttab", 1579000000000, "/avatar/1.png", 12}};
-    thread.plain = {{"\xF0\x9F\x98\x80", "x", 1577836800000, "/avatar/2.jpg", 0}};
+    service_.set_chart({tricky_song(), plain_song()});
+    const demo::Thread thread = tricky_thread();
     service_.set_answer("/weapi/v1/resource/comments/T1",
                         {200, "application/json", demo::comments_json(thread, "http://av")});
   }
@@ -166,18 +161,6 @@ TEST_F(ExportTest, ChartInEachFormatAsTheListShowsIt) {
 }
 
 TEST_F(ExportTest, CommentsInEachFormatWithTheHotOnesMarked) {
-  const std::string time_1 =
-      "2020\xE5\xB9\xB4"
-      "1\xE6\x9C\x88"
-      "14\xE6\x97\xA5"
-      "19\xE6\x97\xB6"
-      "6\xE5\x88\x86"
-      "40\xE7\xA7\x92";  // 2020年1月14日19时6分40秒
-  const std::string time_2 =
-      "2020\xE5\xB9\xB4"
-      "1\xE6\x9C\x88"
-      "1\xE6\x97\xA5"
-      "8\xE6\x97\xB6";
   struct Case {
     QString format;
     std::string out;
