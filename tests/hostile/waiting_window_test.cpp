@@ -23,6 +23,7 @@
 #include "app/report_view.h"
 #include "app/window_controls.h"
 #include "tests/hostile/misbehaving_server.h"
+#include "tests/support/stalled_lookup.h"
 #include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
 
@@ -261,6 +262,30 @@ TEST_F(WaitingWindowTest, ClosingTheWindowEndsTheProgram) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(client_left);
+}
+
+// The same while the button waits for a name lookup that never answers: nothing waits for the
+// resolver once the window has closed.
+TEST(WaitingOnANameLookup, ClosingTheWindowEndsTheProgram) {
+  const testing::StalledLookupRelease release;
+  testing::WiredWindow app("http://" + std::string(testing::stalled_host));
+  ASSERT_TRUE(app.show());
+  const int lookups_before = testing::stalled_lookups_begun();
+  Clock::time_point closed_at;
+  QTimer::singleShot(0, [&] { app.click_button(); });
+  QTimer::singleShot(300ms, [&] {
+    closed_at = Clock::now();
+    app.window().close();
+  });
+  QTimer watchdog;  // fails rather than hangs; goes with the test
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(30s);
+  const int code = QApplication::exec();
+  const auto after_close = Clock::now() - closed_at;
+  EXPECT_EQ(code, 0);
+  EXPECT_LT(after_close, 1s);
+  EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 1);
 }
 
 // Answers that never end stop at their caps with what a failure gives: no new songs, an

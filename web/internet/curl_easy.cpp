@@ -13,7 +13,7 @@
 namespace hc {
 namespace {
 
-constexpr long connect_timeout_seconds = 60;
+std::atomic<long> connect_timeout_ms{60000};
 std::atomic<long> receive_timeout_ms{30000};
 std::atomic<long> overall_timeout_seconds{120};
 // The longest wait for the network between two looks at the transfer's progress.
@@ -105,7 +105,10 @@ bool append_line(CurlList& list, const std::string& line) {
 
 void apply_common_options(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
+  // A transfer that is stopped or times out while its name lookup runs ends at once: the
+  // resolver thread is left to finish on its own instead of being waited for.
+  curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms.load());
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!current_extra_ca_file().empty()) {
@@ -184,6 +187,10 @@ namespace internet_testing {
 void set_extra_ca_file(std::string path) {
   std::lock_guard lock(extra_ca_mutex);
   extra_ca_file = std::move(path);
+}
+
+std::chrono::milliseconds set_connect_timeout(std::chrono::milliseconds timeout) {
+  return std::chrono::milliseconds(connect_timeout_ms.exchange(static_cast<long>(timeout.count())));
 }
 
 std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout) {

@@ -391,6 +391,9 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
   const std::string origin = origin_of(url());
   CURLcode result = CURLE_OK;
   for (long redirects = 0;; ++redirects) {
+    if (redirects > 0) {
+      response_.limit_next_transfer();
+    }
     result = perform_transfer(handle, stop);
     if (result != CURLE_OK || !response_.has_redirect() || redirects == max_redirects ||
         !follow_redirect(header_block, origin)) {

@@ -10,6 +10,10 @@ namespace hc::internet_testing {
 // A PEM file of certificate authorities trusted in addition to the system's (empty: none).
 void set_extra_ca_file(std::string path);
 
+// How long connecting may take, name lookup included (60 s unless changed); gives the limit it
+// replaces.
+std::chrono::milliseconds set_connect_timeout(std::chrono::milliseconds timeout);
+
 // How long a transfer may receive nothing before it is given up (30 s unless changed); gives
 // the time-out it replaces.
 std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout);
@@ -31,6 +35,7 @@ class TimeoutGuard {
  private:
   Duration before_;
 };
+using ConnectTimeoutGuard = TimeoutGuard<std::chrono::milliseconds, set_connect_timeout>;
 using ReceiveTimeoutGuard = TimeoutGuard<std::chrono::milliseconds, set_receive_timeout>;
 using OverallTimeoutGuard = TimeoutGuard<std::chrono::seconds, set_overall_timeout>;
 

@@ -1,5 +1,6 @@
 #include "web/internet/response_collector.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "text/case.h"
@@ -53,6 +54,7 @@ void ResponseCollector::attach(CURL* handle, bool follows_redirects, std::size_t
   idle_limit_ = receive_timeout();
   last_activity_ = Clock::now();
   deadline_ = last_activity_ + overall_timeout();
+  limit_next_transfer();
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &ResponseCollector::on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
@@ -62,6 +64,16 @@ void ResponseCollector::attach(CURL* handle, bool follows_redirects, std::size_t
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
   // Responses of a proxy's CONNECT are the tunnel's business, not the caller's.
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
+
+void ResponseCollector::limit_next_transfer() {
+  // libcurl's own timer, which also runs while a name is looked up, backs up the deadline that
+  // on_progress() keeps. It counts whole milliseconds and may fire one early, so it is set a
+  // little later: the limit is never cut short.
+  constexpr auto margin = std::chrono::milliseconds(50);
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now() + margin);
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(left.count())));
 }
 
 void ResponseCollector::finish() {

@@ -1,5 +1,5 @@
-// The bounds of a request: redirects of a POST, a stop from another thread, the overall time
-// limit and the body caps.
+// The bounds of a request: redirects of a POST, a stop from another thread, a name lookup that
+// never answers, the overall time limit and the body caps.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/stalled_lookup.h"
 #include "tests/web/request/test_servers.h"
 #include "text/find.h"
 #include "web/download.h"
@@ -143,6 +144,74 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
   CannedAnswerServer unused("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   EXPECT_TRUE(download_bytes(unused.url("/"), stopped.get_token()).empty());
   EXPECT_TRUE(unused.requests().empty());
+}
+
+// A name lookup that never answers is held to the limits of connecting and of the whole
+// request: nothing waits for the resolver to give up.
+TEST(StalledLookup, EndsAtTheConnectAndOverallLimits) {
+  const testing::StalledLookupRelease release;
+  const struct {
+    const char* name;
+    std::chrono::milliseconds connect_limit;
+    std::chrono::seconds overall_limit;
+    std::chrono::milliseconds ends_after;
+  } cases[] = {
+      {"connect limit", 500ms, 120s, 500ms},
+      {"overall limit", 60s, 1s, 1s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const internet_testing::ConnectTimeoutGuard connect(c.connect_limit);
+    const internet_testing::OverallTimeoutGuard overall(c.overall_limit);
+    const int lookups_before = testing::stalled_lookups_begun();
+    WebRequest request;
+    request.url = "http://" + std::string(testing::stalled_host) + "/";
+    const auto started = Clock::now();
+    EXPECT_TRUE(web_request(request).empty());
+    const auto took = Clock::now() - started;
+    EXPECT_EQ(request.error, RequestError::timed_out);
+    EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 1);
+    // libcurl's timers may fire a millisecond early.
+    EXPECT_GE(took, c.ends_after - 10ms);
+    EXPECT_LT(took, c.ends_after + 1s);
+  }
+}
+
+// A stop ends a request that waits for its name lookup at once, for both routines.
+TEST(StalledLookup, StopEndsTheWaitAtOnce) {
+  const testing::StalledLookupRelease release;
+  const std::string url = "http://" + std::string(testing::stalled_host) + "/a.png";
+  const struct {
+    const char* name;
+    std::function<Bytes(std::stop_token)> run;
+  } cases[] = {
+      {"web_request",
+       [&](std::stop_token stop) {
+         WebRequest request;
+         request.url = url;
+         request.stop = std::move(stop);
+         return web_request(request);
+       }},
+      {"download_bytes",
+       [&](std::stop_token stop) { return download_bytes(url, std::move(stop)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int lookups_before = testing::stalled_lookups_begun();
+    std::stop_source source;
+    Clock::time_point stopped_at;
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(300ms);
+      stopped_at = Clock::now();
+      source.request_stop();
+    });
+    const Bytes body = c.run(source.get_token());
+    const auto ended_at = Clock::now();
+    stopper.join();
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 1);
+    EXPECT_LT(ended_at - stopped_at, 200ms);
+  }
 }
 
 // A body that trickles for ever ends at the overall limit, keeping what came, as a transfer
