@@ -96,6 +96,40 @@ TEST(RedirectOfAPost, AnotherOriginGetsNoCookieOrHostLine) {
   EXPECT_TRUE(contains(first.request(), "Cookie: s=1\r\n")) << first.request();
 }
 
+// A redirect that would send the body on to another origin is not followed, whatever the
+// scheme: the request fails and the other server sees nothing of it.
+TEST(RedirectOfAPost, BodyNeverGoesToAnotherOrigin) {
+  CannedAnswerServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone");
+  const std::string target = elsewhere.url("/next");
+  auto tls =
+      test::make_tls_server(test::TestCertificates::server(), test::TestCertificates::server_key());
+  tls->Post("/post", [&target](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", target);
+  });
+  HttpServer secure(std::move(tls));
+  CannedAnswerServer temporary("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + target +
+                               "\r\nContent-Length: 0\r\n\r\n");
+  CannedAnswerServer permanent("HTTP/1.1 308 Permanent Redirect\r\nLocation: " + target +
+                               "\r\nContent-Length: 0\r\n\r\n");
+  const struct {
+    const char* name;
+    std::string url;
+  } cases[] = {
+      {"307 from https to http", "https://127.0.0.1:" + std::to_string(secure.port()) + "/post"},
+      {"307 to another port", temporary.url("/post")},
+      {"308 to another port", permanent.url("/post")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebRequest request = form_post(c.url);
+    request.send_cookies = "s=1";
+    EXPECT_TRUE(web_request(request).empty());
+    EXPECT_EQ(request.error, RequestError::failed);
+    EXPECT_TRUE(elsewhere.requests().empty());
+  }
+}
+
 // A stop from another thread ends a transfer that waits on a silent server at once, with
 // nothing, for both routines.
 TEST(StoppedRequest, EndsAtOnceWithNothing) {
