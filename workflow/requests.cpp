@@ -31,6 +31,11 @@ std::string send_for_text(std::string url, int method, std::string body,
   outcome.error = request.error;
   outcome.status = request.status;
   outcome.bytes_received = utf8.size();
+  // A transfer that broke off or timed out may still have brought a whole-looking body; it
+  // counts as failed all the same, and a failure gives the handlers nothing.
+  if (request.error != RequestError::none) {
+    return {};
+  }
   return text_from_bytes(convert_charset(utf8));
 }
 

@@ -33,13 +33,15 @@ std::string comment_request_body(const ServiceSettings& settings);
 // The nine header pairs of the comment request, in order; Content-Length is body_length.
 KeyValueList comment_request_headers(const ServiceSettings& settings, std::size_t body_length);
 
-// GET of the chart page; its body converted from UTF-8 to GBK text, empty when nothing came.
+// GET of the chart page; its body converted from UTF-8 to GBK text, empty when the request
+// failed (nothing came, or the transfer broke off or timed out on the way).
 // A stop ends the transfer early, with nothing. The outcome tells how the request went.
 std::string fetch_chart_page(const ServiceSettings& settings, std::stop_token stop = {});
 std::string fetch_chart_page(const ServiceSettings& settings, RequestOutcome& outcome,
                              std::stop_token stop = {});
 
-// POST of the comment request for one thread; the answer as GBK text, empty when nothing came.
+// POST of the comment request for one thread; the answer as GBK text, empty when the request
+// failed, as above.
 std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
                            std::stop_token stop = {});
 std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
