@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <memory>
-#include <stop_token>
 #include <string>
 
 namespace hc {
@@ -51,10 +50,6 @@ std::chrono::milliseconds receive_timeout();
 
 // How long one request may take in all, redirects included (120 s).
 std::chrono::seconds overall_timeout();
-
-// Runs the transfer to its end, as curl_easy_perform does. A stop requested from any thread
-// ends it at once with CURLE_ABORTED_BY_CALLBACK, even while it waits for the network.
-CURLcode perform_transfer(CURL* handle, const std::stop_token& stop);
 
 // Makes the transfer read and write the process-wide cookie store.
 void use_cookie_store(CURL* handle);

@@ -7,6 +7,7 @@
 #include "text/trim.h"
 #include "web/internet/percent_escape.h"
 #include "web/internet/redirect.h"
+#include "web/internet/transfer_thread.h"
 
 namespace hc {
 namespace {
@@ -321,6 +322,9 @@ void InternetRequest::set_destination() {
   if (const auto proxy = session.proxy_for(secure() ? "https" : "http")) {
     curl_easy_setopt(handle, CURLOPT_PROXY, proxy->c_str());
     curl_easy_setopt(handle, CURLOPT_NOPROXY, session.bypass_hosts().c_str());
+    // libcurl would send plain requests for any origin over one kept connection to the proxy;
+    // a connection carries one origin's requests only, so these connections are not kept.
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
   }
 }
 

@@ -22,6 +22,14 @@ std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout)
 // Gives the limit it replaces.
 std::chrono::seconds set_overall_timeout(std::chrono::seconds timeout);
 
+// How long a kept connection may wait unused before it is closed (60 s unless changed); gives
+// the limit it replaces.
+std::chrono::milliseconds set_idle_connection_limit(std::chrono::milliseconds limit);
+
+// Closes every kept connection once no transfer runs, and returns when that is done; a server
+// that waits for its idle connections before it stops then stops at once.
+void close_kept_connections();
+
 // Sets a time limit for as long as it lives and puts the one before back when it goes, also
 // when a test stops half-way.
 template <typename Duration, Duration (*set)(Duration)>
@@ -37,6 +45,7 @@ class TimeoutGuard {
 };
 using ConnectTimeoutGuard = TimeoutGuard<std::chrono::milliseconds, set_connect_timeout>;
 using ReceiveTimeoutGuard = TimeoutGuard<std::chrono::milliseconds, set_receive_timeout>;
+using IdleConnectionLimitGuard = TimeoutGuard<std::chrono::milliseconds, set_idle_connection_limit>;
 using OverallTimeoutGuard = TimeoutGuard<std::chrono::seconds, set_overall_timeout>;
 
 // Forgets every cookie of the process-wide store.

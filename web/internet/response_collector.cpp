@@ -126,10 +126,14 @@ int ResponseCollector::on_progress(void* self, curl_off_t, curl_off_t received, 
     collector->timed_out_ = true;
     return 1;
   }
+  // Connecting has a time-out of its own; the silence is counted from the connection on. A
+  // kept connection taken again has no connect time, but is ready to send at once.
   curl_off_t connected_at = 0;
   curl_easy_getinfo(collector->handle_, CURLINFO_CONNECT_TIME_T, &connected_at);
-  // Connecting has a time-out of its own; the silence is counted from the connection on.
-  if (connected_at == 0 || received != collector->received_ || sent != collector->sent_) {
+  curl_off_t ready_at = 0;
+  curl_easy_getinfo(collector->handle_, CURLINFO_PRETRANSFER_TIME_T, &ready_at);
+  const bool connected = connected_at > 0 || ready_at > 0;
+  if (!connected || received != collector->received_ || sent != collector->sent_) {
     collector->received_ = received;
     collector->sent_ = sent;
     collector->last_activity_ = now;
