@@ -26,6 +26,7 @@
 #include "tests/support/stalled_lookup.h"
 #include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
+#include "web/download_testing.h"
 
 namespace hc {
 namespace {
@@ -221,6 +222,7 @@ TEST_F(WaitingWindowTest, ClosingTheWindowEndsEachWaitAtOnce) {
 
     std::atomic<bool> client_left = false;
     server.set_reply(c.path, silence(client_left));
+    download_testing::forget_kept_downloads();  // else the avatar comes from memory at once
     Clock::time_point closed_at;
     QTimer::singleShot(300ms, [&] {
       closed_at = Clock::now();
@@ -314,6 +316,7 @@ TEST_F(WaitingWindowTest, EndlessAnswersStopAtTheirCaps) {
 
     std::atomic<std::size_t> sent = 0;
     server.set_reply(c.path, endless("application/octet-stream", sent));
+    download_testing::forget_kept_downloads();  // else the avatar comes from memory at once
     const std::size_t resident_before = resident_bytes();
     std::size_t resident_peak = resident_before;
     QTimer sampler;

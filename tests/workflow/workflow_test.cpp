@@ -14,6 +14,7 @@
 #include "text/code_page.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
+#include "web/download_testing.h"
 #include "workflow/failures.h"
 
 namespace hc {
@@ -39,7 +40,11 @@ std::string comments_path(std::string_view thread_id) {
 
 class WorkflowTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(service_.start()); }
+  void SetUp() override {
+    ASSERT_TRUE(service_.start());
+    // A service of an earlier test may have had the same port, and its avatars are kept.
+    download_testing::forget_kept_downloads();
+  }
 
   FakeControls::List& songs() { return controls_.list(ListView::SongList); }
   FakeControls::List& comments() { return controls_.list(ListView::CommentList); }
@@ -250,6 +255,18 @@ TEST_F(WorkflowTest, AvatarDownloadIsReportedButAnEmptyAddressSendsNothing) {
   comments().selected = 1;
   handlers.show_comment();
   EXPECT_EQ(controls_.requests().size(), 1u);
+}
+
+// A comment whose avatar was shown before shows it again without a request.
+TEST_F(WorkflowTest, AvatarShownBeforeIsShownAgainWithoutARequest) {
+  comments() = FakeControls::List{
+      6, {{"1", "n", "c", "t", service_.root_url() + "/avatar/3.png", "0"}}, {0}, 0};
+  Workflow handlers = workflow();
+  handlers.show_comment();
+  handlers.show_comment();
+  EXPECT_EQ(service_.requests().size(), 1u);
+  EXPECT_EQ(controls_.picture_calls(), 2);
+  EXPECT_EQ(controls_.picture(), demo::avatar_png(3));
 }
 
 // --- the comments ------------------------------------------------------------------------

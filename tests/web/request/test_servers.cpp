@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "web/download_testing.h"
 #include "web/internet/internet_testing.h"
 
 namespace hc::test {
@@ -17,9 +18,13 @@ constexpr auto stall_limit = std::chrono::seconds(40);
 constexpr auto reset_delay = std::chrono::milliseconds(200);
 
 // Every test program trusts the test authority, as the layer allows for tests (checks stay
-// on), and each test starts with an empty process cookie store.
+// on), and each test starts with an empty process cookie store and no download kept: a server
+// of an earlier test may have had the same port.
 class FreshCookieStore : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { internet_testing::clear_cookie_store(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    internet_testing::clear_cookie_store();
+    download_testing::forget_kept_downloads();
+  }
 };
 
 class RequestTestEnvironment : public ::testing::Environment {
