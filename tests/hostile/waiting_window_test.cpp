@@ -99,6 +99,28 @@ std::size_t resident_bytes() {
   return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
+struct LoopEnd {
+  int code = 0;
+  Clock::duration after_close{};
+};
+
+// Runs the program's own loop, as main() runs it, with a click on the button at once and the
+// window closed 300 ms later, during the button's wait.
+LoopEnd run_loop_closing_during_a_wait(testing::WiredWindow& app) {
+  Clock::time_point closed_at;
+  QTimer::singleShot(0, [&] { app.click_button(); });
+  QTimer::singleShot(300ms, [&] {
+    closed_at = Clock::now();
+    app.window().close();
+  });
+  QTimer watchdog;  // fails rather than hangs; goes with the call
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(10s);
+  const int code = QApplication::exec();
+  return {code, Clock::now() - closed_at};
+}
+
 class WaitingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -245,20 +267,9 @@ TEST_F(WaitingWindowTest, ClosingTheWindowEndsEachWaitAtOnce) {
 TEST_F(WaitingWindowTest, ClosingTheWindowEndsTheProgram) {
   std::atomic<bool> client_left = false;
   server.set_reply(chart_path, silence(client_left));
-  Clock::time_point closed_at;
-  QTimer::singleShot(0, [&] { click_button(); });
-  QTimer::singleShot(300ms, [&] {
-    closed_at = Clock::now();
-    window.close();
-  });
-  QTimer watchdog;  // fails rather than hangs; goes with the test
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-  watchdog.start(10s);
-  const int code = QApplication::exec();
-  const auto after_close = Clock::now() - closed_at;
-  EXPECT_EQ(code, 0);
-  EXPECT_LT(after_close, 1s);
+  const LoopEnd end = run_loop_closing_during_a_wait(app);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.after_close, 1s);
   EXPECT_EQ(requests_for(chart_path), 1);
   for (int i = 0; i < 50 && !client_left; ++i) {
     std::this_thread::sleep_for(20ms);
@@ -273,20 +284,9 @@ TEST(WaitingOnANameLookup, ClosingTheWindowEndsTheProgram) {
   testing::WiredWindow app("http://" + std::string(testing::stalled_host));
   ASSERT_TRUE(app.show());
   const int lookups_before = testing::stalled_lookups_begun();
-  Clock::time_point closed_at;
-  QTimer::singleShot(0, [&] { app.click_button(); });
-  QTimer::singleShot(300ms, [&] {
-    closed_at = Clock::now();
-    app.window().close();
-  });
-  QTimer watchdog;  // fails rather than hangs; goes with the test
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-  watchdog.start(30s);
-  const int code = QApplication::exec();
-  const auto after_close = Clock::now() - closed_at;
-  EXPECT_EQ(code, 0);
-  EXPECT_LT(after_close, 1s);
+  const LoopEnd end = run_loop_closing_during_a_wait(app);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.after_close, 1s);
   EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 1);
 }
 

@@ -31,10 +31,10 @@ using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 // Appends a copy of the line; false when out of memory.
 [[nodiscard]] bool append_line(CurlList& list, const std::string& line);
 
-// What every transfer gets: give up connecting (name lookup included) after 60 s, never wait for
-// a name lookup once the transfer has ended, verify certificate chains and host
-// names against the system's trust store, ignore proxy settings of the environment, never raise
-// signals.
+// What every transfer gets: give up connecting (name lookup included) after 60 s, never wait
+// for a name lookup once the transfer has ended, verify certificate chains and host names
+// against the system's trust store, ignore proxy settings of the environment, never raise
+// signals, and use the DNS answers and TLS sessions kept for the program's life.
 void apply_common_options(CURL* handle);
 
 // How many redirects one request follows at most.

@@ -130,9 +130,12 @@ TEST(RedirectOfAPost, BodyNeverGoesToAnotherOrigin) {
   }
 }
 
-// A stop from another thread ends a transfer that waits on a silent server at once, with
-// nothing, for both routines.
+// A stop from another thread ends a transfer that waits on a silent server, or on a name
+// lookup that never answers, at once, with nothing, for both routines.
 TEST(StoppedRequest, EndsAtOnceWithNothing) {
+  const testing::StalledLookupRelease release;
+  const int lookups_before = testing::stalled_lookups_begun();
+  const std::string stalled_url = "http://" + std::string(testing::stalled_host) + "/a.png";
   CannedAnswerServer silent({CannedReply{"", CannedReply::Then::stall}});
   CannedAnswerServer half_sent({CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart",
                                             CannedReply::Then::stall}});
@@ -156,6 +159,15 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
        }},
       {"download_bytes",
        [&](std::stop_token stop) { return download_bytes(half_sent.url("/"), std::move(stop)); }},
+      {"web_request, name lookup",
+       [&](std::stop_token stop) {
+         WebRequest request;
+         request.url = stalled_url;
+         request.stop = std::move(stop);
+         return web_request(request);
+       }},
+      {"download_bytes, name lookup",
+       [&](std::stop_token stop) { return download_bytes(stalled_url, std::move(stop)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +184,7 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
     EXPECT_TRUE(body.empty());
     EXPECT_LT(ended_at - stopped_at, 200ms);
   }
+  EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 2);
   // A token stopped beforehand sends nothing at all.
   std::stop_source stopped;
   stopped.request_stop();
@@ -208,43 +221,6 @@ TEST(StalledLookup, EndsAtTheConnectAndOverallLimits) {
     // libcurl's timers may fire a millisecond early.
     EXPECT_GE(took, c.ends_after - 10ms);
     EXPECT_LT(took, c.ends_after + 1s);
-  }
-}
-
-// A stop ends a request that waits for its name lookup at once, for both routines.
-TEST(StalledLookup, StopEndsTheWaitAtOnce) {
-  const testing::StalledLookupRelease release;
-  const std::string url = "http://" + std::string(testing::stalled_host) + "/a.png";
-  const struct {
-    const char* name;
-    std::function<Bytes(std::stop_token)> run;
-  } cases[] = {
-      {"web_request",
-       [&](std::stop_token stop) {
-         WebRequest request;
-         request.url = url;
-         request.stop = std::move(stop);
-         return web_request(request);
-       }},
-      {"download_bytes",
-       [&](std::stop_token stop) { return download_bytes(url, std::move(stop)); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int lookups_before = testing::stalled_lookups_begun();
-    std::stop_source source;
-    Clock::time_point stopped_at;
-    std::jthread stopper([&] {
-      std::this_thread::sleep_for(300ms);
-      stopped_at = Clock::now();
-      source.request_stop();
-    });
-    const Bytes body = c.run(source.get_token());
-    const auto ended_at = Clock::now();
-    stopper.join();
-    EXPECT_TRUE(body.empty());
-    EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 1);
-    EXPECT_LT(ended_at - stopped_at, 200ms);
   }
 }
 
