@@ -4,7 +4,8 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/click_wiring.h"
@@ -13,6 +14,7 @@
 #include "app/window_controls.h"
 #include "cli/command_line.h"
 #include "cli/export_command.h"
+#include "cli/messages.h"
 #include "cli/settings_file.h"
 #include "workflow/workflow.h"
 
@@ -28,7 +30,9 @@ void report_fatal(const char* message) {
   }
 }
 
-int run_window(int argc, char** argv, const hc::ServiceSettings& settings, bool verbose) {
+int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
+               const hc::Invocation& invocation) {
+  const bool verbose = invocation.verbose;
   if (const auto missing = hc::missing_display()) {
     std::fprintf(stderr, "hotcomments: %s\n", missing->c_str());
     return exit_failure;
@@ -40,11 +44,12 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings, bool 
   controls.set_verbose(verbose);
   hc::Workflow workflow(controls, settings);
 
-  hc::wire_clicks(window, workflow);
+  hc::wire_clicks(window, workflow, controls, hc::settings_file_to_name(invocation.config_file));
+  hc::wire_song_pages(window, settings.service_root_url);
 
   if (!window.show_centred()) {
     report_fatal("无法创建主窗口，程序退出。");
-    return EXIT_FAILURE;
+    return exit_failure;
   }
   // For timing start-up (scripts/bench): leave once the window has been drawn for the first time.
   if (qEnvironmentVariableIsSet("HOTCOMMENTS_EXIT_WHEN_SHOWN")) {
@@ -62,12 +67,12 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings, bool 
 // Everything but the window works without a display: the arguments, the settings file and
 // export never create a GUI application object.
 int main(int argc, char** argv) {
-  const hc::ParsedArguments parsed = hc::parse_arguments(hc::arguments_of(argc, argv));
-  if (!parsed.invocation) {
-    std::fprintf(stderr, "hotcomments: %s\n%s", parsed.error.c_str(), hc::usage_text().c_str());
+  const hc::Result<hc::Invocation> parsed = hc::parse_arguments(hc::arguments_of(argc, argv));
+  if (!parsed) {
+    std::fprintf(stderr, "hotcomments: %s\n%s", parsed.error().c_str(), hc::usage_text().c_str());
     return exit_usage;
   }
-  const hc::Invocation& invocation = *parsed.invocation;
+  const hc::Invocation& invocation = *parsed;
   if (invocation.command == hc::Command::help) {
     std::fputs(hc::help_text().c_str(), stdout);
     return 0;
@@ -77,19 +82,21 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const hc::LoadedSettings loaded =
-      hc::load_settings(invocation.config_file, invocation.service_root);
-  for (const std::string& warning : loaded.warnings) {
-    std::fprintf(stderr, "hotcomments: %s\n", warning.c_str());
+  const std::optional<std::filesystem::path> file = hc::settings_file_path(invocation.config_file);
+  if (file) {
+    if (const auto warning = hc::settings_file_warning(*file)) {
+      std::fprintf(stderr, "hotcomments: %s\n", warning->c_str());
+    }
   }
-  if (!loaded.settings) {
-    std::fprintf(stderr, "hotcomments: %s\n", loaded.error.c_str());
+  const hc::Result<hc::ServiceSettings> settings = hc::load_settings(file, invocation.service_root);
+  if (!settings) {
+    std::fprintf(stderr, "hotcomments: %s\n", settings.error().c_str());
     return exit_usage;
   }
 
   if (invocation.command == hc::Command::window) {
-    return run_window(argc, argv, *loaded.settings, invocation.verbose);
+    return run_window(argc, argv, *settings, invocation);
   }
   const QCoreApplication application(argc, argv);
-  return hc::run_export(invocation, *loaded.settings, stdout, stderr);
+  return hc::run_export(invocation, *settings, stdout, stderr);
 }

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace hc {
 namespace {
 
@@ -64,56 +66,87 @@ std::optional<ExportFormat> format_named(const QString& name) {
   return std::nullopt;
 }
 
+// Why Qt's parser refused the arguments, in the words of our other messages and with the
+// option as it was given: an unknown option, a value missing at the end, or a value given to
+// a switch. Options are read as the parser reads them: "-name" as "--name", a value after "="
+// or in the next argument, nothing after "--".
+std::string option_error(const QStringList& arguments, const Options& options,
+                         const QString& parser_error) {
+  const QList<const QCommandLineOption*> known = {&options.help,         &options.version,
+                                                  &options.service_root, &options.config,
+                                                  &options.verbose,      &options.format};
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QLatin1String("--")) {
+      break;
+    }
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+      continue;
+    }
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    const QString given = argument.left(equals);
+    QString name = given.mid(1);
+    if (name.startsWith(QLatin1Char('-'))) {
+      name.remove(0, 1);
+    }
+    const auto option = std::ranges::find_if(
+        known, [&name](const QCommandLineOption* o) { return o->names().contains(name); });
+    if (option == known.end()) {
+      return "unknown option '" + text_of(given) + "'";
+    }
+    const bool takes_value = !(*option)->valueName().isEmpty();
+    if (takes_value && equals < 0) {
+      if (i + 1 == arguments.size()) {
+        return text_of(given) + " needs a value";
+      }
+      ++i;
+    } else if (!takes_value && equals >= 0) {
+      return text_of(given) + " takes no value";
+    }
+  }
+  return text_of(parser_error);
+}
+
 // The command from the positional arguments, or an error line.
-ParsedArguments command_from(const QStringList& positional, Invocation invocation) {
-  ParsedArguments result;
+Result<Invocation> command_from(const QStringList& positional, Invocation invocation) {
   if (positional.isEmpty()) {
     invocation.command = Command::window;
   } else if (positional.front() != "export") {
-    result.error = "unknown command '" + text_of(positional.front()) + "'";
-    return result;
+    return ErrorText{"unknown command '" + text_of(positional.front()) + "'"};
   } else if (positional.size() == 2 && positional[1] == "chart") {
     invocation.command = Command::export_chart;
   } else if (positional.size() == 3 && positional[1] == "comments") {
     invocation.command = Command::export_comments;
     invocation.thread_id = text_of(positional[2]);
   } else if (positional.size() == 2 && positional[1] == "comments") {
-    result.error = "export comments needs a THREAD_ID";
-    return result;
+    return ErrorText{"export comments needs a THREAD_ID"};
   } else if (positional.size() == 1) {
-    result.error = "export needs 'chart' or 'comments THREAD_ID'";
-    return result;
+    return ErrorText{"export needs 'chart' or 'comments THREAD_ID'"};
   } else {
-    result.error = "unexpected argument '" + text_of(positional.back()) + "' after export";
-    return result;
+    return ErrorText{"unexpected argument '" + text_of(positional.back()) + "' after export"};
   }
-  result.invocation = std::move(invocation);
-  return result;
+  return invocation;
 }
 
 }  // namespace
 
-ParsedArguments parse_arguments(const QStringList& arguments) {
+Result<Invocation> parse_arguments(const QStringList& arguments) {
   const Options options;
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addOptions({options.help, options.version, options.service_root, options.config,
                      options.verbose, options.format});
-  ParsedArguments result;
   if (!parser.parse(arguments)) {
-    result.error = text_of(parser.errorText());
-    return result;
+    return ErrorText{option_error(arguments, options, parser.errorText())};
   }
   Invocation invocation;
   if (parser.isSet(options.help)) {
     invocation.command = Command::help;
-    result.invocation = invocation;
-    return result;
+    return invocation;
   }
   if (parser.isSet(options.version)) {
     invocation.command = Command::version;
-    result.invocation = invocation;
-    return result;
+    return invocation;
   }
   if (parser.isSet(options.service_root)) {
     invocation.service_root = text_of(parser.value(options.service_root));
@@ -122,20 +155,21 @@ ParsedArguments parse_arguments(const QStringList& arguments) {
     invocation.config_file = text_of(parser.value(options.config));
   }
   invocation.verbose = parser.isSet(options.verbose);
-  result = command_from(parser.positionalArguments(), invocation);
-  if (!result.invocation || !parser.isSet(options.format)) {
+  Result<Invocation> result = command_from(parser.positionalArguments(), invocation);
+  if (!result || !parser.isSet(options.format)) {
     return result;
   }
-  if (result.invocation->command == Command::window) {
-    return {std::nullopt, "--format applies to export only"};
+  if (result->command == Command::window) {
+    return ErrorText{"--format applies to export only"};
   }
   const std::optional<ExportFormat> format = format_named(parser.value(options.format));
   if (!format) {
-    return {std::nullopt, "--format must be tsv, csv or json, not '" +
-                              text_of(parser.value(options.format)) + "'"};
+    return ErrorText{"--format must be tsv, csv or json, not '" +
+                     text_of(parser.value(options.format)) + "'"};
   }
-  result.invocation->format = *format;
-  return result;
+  invocation = std::move(result).value();
+  invocation.format = *format;
+  return invocation;
 }
 
 QStringList arguments_of(int argc, char** argv) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/result.h"
+
 namespace hc {
 
 // What the program was asked to do.
@@ -20,13 +22,9 @@ struct Invocation {
   std::string thread_id;  // export comments THREAD_ID, as given (UTF-8)
 };
 
-struct ParsedArguments {
-  std::optional<Invocation> invocation;  // set on success
-  std::string error;                     // one line naming what is wrong otherwise
-};
-
-// Reads the program's arguments (the first is the program's own name) with Qt's parser.
-ParsedArguments parse_arguments(const QStringList& arguments);
+// Reads the program's arguments (the first is the program's own name) with Qt's parser; on
+// error, one line naming what is wrong.
+Result<Invocation> parse_arguments(const QStringList& arguments);
 
 // The arguments of main() as the parser takes them, in the locale's encoding.
 QStringList arguments_of(int argc, char** argv);

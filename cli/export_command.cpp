@@ -1,5 +1,6 @@
 #include "cli/export_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,7 +12,7 @@
 namespace hc {
 namespace {
 
-std::vector<std::string> utf8_cells(const ExportControls::Row& row) {
+std::vector<std::string> utf8_cells(const MemoryControls::Row& row) {
   std::vector<std::string> cells;
   cells.reserve(row.cells.size());
   for (const std::string& cell : row.cells) {
@@ -19,6 +20,8 @@ std::vector<std::string> utf8_cells(const ExportControls::Row& row) {
   }
   return cells;
 }
+
+constexpr int exit_usage = 2;
 
 bool write_all(std::FILE* out, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
@@ -54,8 +57,27 @@ Table comments_table(const ExportControls& controls) {
   return table;
 }
 
+bool is_thread_id(std::string_view id) {
+  return !id.empty() && std::ranges::all_of(id, [](char c) {
+    return c > ' ' && c < '\x7f' && std::string_view("/?#%&").find(c) == std::string_view::npos;
+  });
+}
+
 int run_export(const Invocation& invocation, const ServiceSettings& settings, std::FILE* out,
                std::FILE* err) {
+  if (invocation.command == Command::export_comments && !is_thread_id(invocation.thread_id)) {
+    std::fprintf(err,
+                 "hotcomments: export comments: \"%s\" is not a thread id (printable ASCII "
+                 "without space, /, ?, #, %% or &)\n",
+                 escaped_text(invocation.thread_id).c_str());
+    return exit_usage;
+  }
+  if (!service_configured(settings)) {
+    std::fprintf(
+        err, "hotcomments: no service is configured: %s\n",
+        unconfigured_service_advice(settings_file_to_name(invocation.config_file)).c_str());
+    return exit_usage;
+  }
   ExportControls controls;
   controls.set_verbose(invocation.verbose);
   Workflow workflow(controls, settings);

@@ -8,23 +8,14 @@
 #include <iterator>
 #include <sstream>
 
+#include "text/trim.h"
+
 namespace hc {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view group_name = "service";
-
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && blank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
+constexpr std::string_view group_line = "[service]";
 
 std::string_view unquoted(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -33,8 +24,34 @@ std::string_view unquoted(std::string_view value) {
   return value;
 }
 
-std::string line_error(int line, std::string_view what) {
-  return std::to_string(line) + ": " + std::string(what);
+// A key or group name worth showing in a message: a short word. Anything else may be part of
+// a value that lost its line, such as a cookie text, and is not shown.
+bool is_plain_name(std::string_view name) {
+  constexpr std::size_t longest = 32;
+  return !name.empty() && name.size() <= longest && std::ranges::all_of(name, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+  });
+}
+
+std::string key_shown(std::string_view key) {
+  return is_plain_name(key) ? std::string(key) : std::string("a key that is not a plain name");
+}
+
+std::string at_line(std::string_view file_name, int line, std::string_view what) {
+  return std::string(file_name) + ":" + std::to_string(line) + ": " + std::string(what);
+}
+
+// The next line of the text and what follows it. CR, LF and CRLF each end a line.
+std::string_view next_line(std::string_view& text) {
+  const std::size_t end = text.find_first_of("\r\n");
+  const std::string_view line = text.substr(0, end);
+  if (end == std::string_view::npos) {
+    text = {};
+  } else {
+    text.remove_prefix(text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1);
+  }
+  return line;
 }
 
 const SettingsEntry* find_entry(const std::vector<SettingsEntry>& entries, std::string_view key) {
@@ -43,94 +60,77 @@ const SettingsEntry* find_entry(const std::vector<SettingsEntry>& entries, std::
   return found == entries.end() ? nullptr : &*found;
 }
 
-std::optional<std::string> read_file(const fs::path& path, std::string& error) {
+Result<std::string> read_file(const fs::path& path) {
   std::error_code ignored;
   if (fs::is_directory(path, ignored)) {
-    error = "it is a directory";
-    return std::nullopt;
+    return ErrorText{"it is a directory"};
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    error = std::strerror(errno);
-    return std::nullopt;
+    return ErrorText{std::strerror(errno)};
   }
   std::ostringstream text;
   text << file.rdbuf();
   if (file.bad()) {
-    error = "read error";
-    return std::nullopt;
+    return ErrorText{"read error"};
   }
   return std::move(text).str();
 }
 
-bool others_can_read(const fs::path& path) {
-  std::error_code ignored;
-  const fs::perms perms = fs::status(path, ignored).permissions();
-  return (perms & (fs::perms::group_read | fs::perms::others_read)) != fs::perms::none;
-}
-
 }  // namespace
 
-SettingsText read_settings_text(std::string_view text) {
-  SettingsText result;
+Result<std::vector<SettingsEntry>> read_settings_text(std::string_view file_name,
+                                                      std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) {
     text.remove_prefix(3);  // a byte-order mark some editors write
   }
+  std::vector<SettingsEntry> entries;
   bool in_group = false;
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);  // files written with CRLF line ends
-    }
-    line = trimmed(line);
+  for (int number = 1; !text.empty(); ++number) {
+    const std::string_view line = trim_spaces_and_tabs(next_line(text));
     if (line.empty() || line.starts_with('#') || line.starts_with(';')) {
       continue;
     }
     if (line.starts_with('[')) {
-      in_group = line == "[service]";
+      in_group = line == group_line;
       if (!in_group) {
-        result.error = line_error(
-            number, "unknown group " + std::string(line) + " (the file has one group, [service])");
-        return result;
+        const std::string_view name = line.substr(1, line.ends_with(']') ? line.size() - 2 : 0);
+        const std::string group =
+            is_plain_name(name) ? "unknown group [" + std::string(name) + "]" : "unknown group";
+        return ErrorText{
+            at_line(file_name, number,
+                    group + " (the file has one group, " + std::string(group_line) + ")")};
       }
       continue;
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) {
-      result.error = line_error(number, "not a \"key = value\" line");
-      return result;
+      return ErrorText{at_line(file_name, number, "not a \"key = value\" line")};
     }
-    const std::string key(trimmed(line.substr(0, equals)));
+    const std::string key(trim_spaces_and_tabs(line.substr(0, equals)));
     if (!in_group) {
-      result.error =
-          line_error(number, key + ": outside the [" + std::string(group_name) + "] group");
-      return result;
+      return ErrorText{
+          at_line(file_name, number,
+                  key_shown(key) + ": outside the " + std::string(group_line) + " group")};
     }
-    if (const SettingsEntry* earlier = find_entry(result.entries, key)) {
-      result.error = line_error(
-          number, key + ": given twice (first on line " + std::to_string(earlier->line) + ")");
-      return result;
+    if (const SettingsEntry* earlier = find_entry(entries, key)) {
+      return ErrorText{at_line(
+          file_name, number,
+          key_shown(key) + ": given twice (first on line " + std::to_string(earlier->line) + ")")};
     }
-    result.entries.push_back(
-        {key, std::string(unquoted(trimmed(line.substr(equals + 1)))), number});
+    entries.push_back(
+        {key, std::string(unquoted(trim_spaces_and_tabs(line.substr(equals + 1)))), number});
   }
-  return result;
+  return entries;
 }
 
-ResolvedSettings resolve_settings(const std::string& file_name,
-                                  const std::vector<SettingsEntry>& entries,
-                                  const std::optional<std::string>& service_root) {
-  ResolvedSettings result;
+Result<ServiceSettings> resolve_settings(const std::string& file_name,
+                                         const std::vector<SettingsEntry>& entries,
+                                         const std::optional<std::string>& service_root) {
   ServiceSettings settings = built_in_service_settings();
   for (const SettingsEntry& entry : entries) {
     if (const auto problem = setting_problem(entry.key, entry.value)) {
-      result.error =
-          file_name + ":" + std::to_string(entry.line) + ": " + entry.key + ": " + *problem;
-      return result;
+      return ErrorText{at_line(file_name, entry.line, key_shown(entry.key) + ": " + *problem)};
     }
     // Cannot fail: setting_problem above refuses every key it does not know.
     (void)apply_setting(settings, entry.key, entry.value);
@@ -147,13 +147,11 @@ ResolvedSettings resolve_settings(const std::string& file_name,
   }
   if (service_root) {
     if (const auto problem = setting_problem(setting_keys::root_url, *service_root)) {
-      result.error = "--service-root: " + *problem;
-      return result;
+      return ErrorText{"--service-root: " + *problem};
     }
     use_root(*service_root);
   }
-  result.settings = std::move(settings);
-  return result;
+  return settings;
 }
 
 std::optional<fs::path> default_settings_path() {
@@ -169,44 +167,49 @@ std::optional<fs::path> default_settings_path() {
   return base / "hotcomments" / "hotcomments.conf";
 }
 
-LoadedSettings load_settings(const std::optional<std::string>& config_file,
-                             const std::optional<std::string>& service_root) {
-  LoadedSettings result;
-  std::optional<fs::path> path;
+std::optional<fs::path> settings_file_path(const std::optional<std::string>& config_file) {
   if (config_file) {
-    path = fs::path(*config_file);
-  } else if (const auto standard = default_settings_path()) {
+    return fs::path(*config_file);
+  }
+  if (const auto standard = default_settings_path()) {
     std::error_code ignored;
     if (fs::exists(*standard, ignored)) {
-      path = standard;
+      return standard;
     }
   }
-  std::vector<SettingsEntry> entries;
-  std::string file_name;
-  if (path) {
-    file_name = path->string();
-    std::string error;
-    const std::optional<std::string> text = read_file(*path, error);
-    if (!text) {
-      result.error = file_name + ": cannot read the settings file: " + error;
-      return result;
-    }
-    SettingsText read = read_settings_text(*text);
-    if (!read.error.empty()) {
-      result.error = file_name + ":" + read.error;
-      return result;
-    }
-    entries = std::move(read.entries);
-    if (others_can_read(*path)) {
-      result.warnings.push_back("warning: " + file_name +
-                                " can be read by other users, and it holds cookies (chmod 600 " +
-                                file_name + ")");
-    }
+  return std::nullopt;
+}
+
+std::optional<std::string> settings_file_warning(const fs::path& file) {
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  if (error || !fs::is_regular_file(status)) {
+    return std::nullopt;  // reading it will tell what is wrong
   }
-  ResolvedSettings resolved = resolve_settings(file_name, entries, service_root);
-  result.settings = std::move(resolved.settings);
-  result.error = std::move(resolved.error);
-  return result;
+  const fs::perms others = fs::perms::group_read | fs::perms::others_read;
+  if ((status.permissions() & others) == fs::perms::none) {
+    return std::nullopt;
+  }
+  const std::string name = file.string();
+  return "warning: " + name + " can be read by other users, and it holds cookies (chmod 600 " +
+         name + ")";
+}
+
+Result<ServiceSettings> load_settings(const std::optional<fs::path>& file,
+                                      const std::optional<std::string>& service_root) {
+  if (!file) {
+    return resolve_settings({}, {}, service_root);
+  }
+  const std::string file_name = file->string();
+  const Result<std::string> text = read_file(*file);
+  if (!text) {
+    return ErrorText{file_name + ": cannot read the settings file: " + text.error()};
+  }
+  const Result<std::vector<SettingsEntry>> entries = read_settings_text(file_name, *text);
+  if (!entries) {
+    return ErrorText{entries.error()};
+  }
+  return resolve_settings(file_name, *entries, service_root);
 }
 
 }  // namespace hc

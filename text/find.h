@@ -30,6 +30,10 @@ Position reverse_find(std::string_view text, std::string_view target,
 [[nodiscard]] bool contains(std::string_view text, std::string_view target,
                             bool ignore_case = false);
 
+// For the ignore_case arguments of these searches and of the marker routines, where a call
+// would pass a bare true: contains(headers, "Accept:", any_case).
+inline constexpr bool any_case = true;
+
 // The first n bytes; the whole text when n exceeds its length, empty when n <= 0.
 std::string left(std::string_view text, Position n);
 // The last n bytes, clamped as left.

@@ -30,8 +30,8 @@ bool is_deletion_marker(std::string_view item) {
 std::string remove_all_ignoring_case(std::string_view text, std::string_view target) {
   std::string result;
   Position from = 1;
-  for (Position at = find(text, target, from, true); at != not_found;
-       at = find(text, target, from, true)) {
+  for (Position at = find(text, target, from, any_case); at != not_found;
+       at = find(text, target, from, any_case)) {
     result += text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(at - from));
     from = at + static_cast<Position>(target.size());
   }

@@ -91,6 +91,29 @@ DownloadMemory& memory() {
   return kept;
 }
 
+// The kinds a caller tells apart; a stop counts as stopped whatever libcurl made of it.
+RequestError error_of(CURLcode result, const ResponseCollector& response,
+                      const std::stop_token& stop) {
+  if (stop.stop_requested()) {
+    return RequestError::stopped;
+  }
+  switch (result) {
+    case CURLE_OK:
+      // Ended without a whole answer: refused before anything went out.
+      return response.has_response() ? RequestError::none : RequestError::failed;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+      return RequestError::cannot_connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return RequestError::timed_out;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return response.timed_out() ? RequestError::timed_out : RequestError::failed;
+    default:
+      return RequestError::failed;
+  }
+}
+
 }  // namespace
 
 namespace download_testing {
@@ -101,24 +124,27 @@ void forget_kept_downloads() {
 
 }  // namespace download_testing
 
-Bytes download_bytes(std::string_view url, std::stop_token stop) {
-  int status = 0;
-  return download_bytes(url, status, std::move(stop));
-}
-
-Bytes download_bytes(std::string_view url, int& status, std::stop_token stop) {
-  status = 0;
-  if (url.empty() || stop.stop_requested()) {
-    return {};
+Downloaded download_bytes(std::string_view url, std::stop_token stop) {
+  Downloaded downloaded;
+  downloaded.error = RequestError::failed;  // until an answer has come whole
+  if (url.empty()) {
+    return downloaded;
+  }
+  if (stop.stop_requested()) {
+    downloaded.error = RequestError::stopped;
+    return downloaded;
   }
   const std::string address(url);
   if (const std::optional<DownloadMemory::Kept> kept = memory().find(address)) {
-    status = kept->status;
-    return *kept->body;
+    downloaded.bytes = *kept->body;
+    downloaded.error = RequestError::none;
+    downloaded.status = kept->status;
+    downloaded.from_memory = true;
+    return downloaded;
   }
   CurlEasy handle = make_curl_easy();
   if (handle == nullptr) {
-    return {};
+    return downloaded;
   }
   CURL* curl = handle.get();
   apply_common_options(curl);
@@ -128,7 +154,7 @@ Bytes download_bytes(std::string_view url, int& status, std::stop_token stop) {
   curl_easy_setopt(curl, CURLOPT_USERAGENT, download_agent);
   CurlList headers;
   if (!append_line(headers, "Accept: */*")) {
-    return {};
+    return downloaded;
   }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
@@ -136,15 +162,16 @@ Bytes download_bytes(std::string_view url, int& status, std::stop_token stop) {
   response.attach(curl, true, body_limit, stop);
   const CURLcode result = perform_transfer(curl, stop);
   response.finish();
-  status = response.status();
-  if (result != CURLE_OK || !response.has_response()) {
-    return {};
+  downloaded.status = response.status();
+  downloaded.error = error_of(result, response, stop);
+  if (downloaded.error == RequestError::none) {
+    downloaded.bytes = response.body();
   }
-  Bytes body = response.body();
-  if (status >= 200 && status < 300 && !body.empty()) {
-    memory().keep(address, body, status);
+  if (downloaded.error == RequestError::none && downloaded.status >= 200 &&
+      downloaded.status < 300 && !downloaded.bytes.empty()) {
+    memory().keep(address, downloaded.bytes, downloaded.status);
   }
-  return body;
+  return downloaded;
 }
 
 }  // namespace hc

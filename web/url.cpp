@@ -26,7 +26,7 @@ std::int64_t leading_number(std::string_view text) {
 
 }  // namespace
 
-std::string url_host(std::string_view url, bool keep_port) {
+std::string url_host(std::string_view url, HostPort port) {
   std::string lowered = to_lower_ascii(url);
   if (!lowered.ends_with('/')) {
     lowered += '/';
@@ -40,14 +40,14 @@ std::string url_host(std::string_view url, bool keep_port) {
     }
     host = text_between(lowered, "http://", "/");
   }
-  if (!keep_port && contains(host, ":")) {
+  if (port == HostPort::without_port && contains(host, ":")) {
     host = text_before(host, ":");
   }
   return host;
 }
 
 std::int64_t url_port(std::string_view url) {
-  const std::string host = url_host(url, true);
+  const std::string host = url_host(url, HostPort::with_port);
   const Position colon = reverse_find(host, ":");
   if (colon != not_found) {
     return leading_number(std::string_view(host).substr(static_cast<std::size_t>(colon)));
@@ -56,8 +56,8 @@ std::int64_t url_port(std::string_view url) {
 }
 
 std::string url_path(std::string_view url) {
-  const std::string host = url_host(url, false);
-  const Position host_position = find(url, host, 1, true);
+  const std::string host = url_host(url);
+  const Position host_position = find(url, host, 1, any_case);
   const Position slash = find(url, "/", host_position);
   if (slash == not_found) {
     return "/";

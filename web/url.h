@@ -9,9 +9,12 @@ namespace hc {
 // A URL taken apart by plain text searches, not by a URL grammar: odd URLs give whatever these
 // rules give.
 
+// Whether url_host keeps the host's ":port".
+enum class HostPort { without_port, with_port };
+
 // The host, lower-cased: the text after "https://" or "http://" (a URL without a scheme is
-// taken as plain) up to the next "/"; without its ":port" unless keep_port.
-std::string url_host(std::string_view url, bool keep_port = false);
+// taken as plain) up to the next "/"; with its ":port" only when asked.
+std::string url_host(std::string_view url, HostPort port = HostPort::without_port);
 
 // The digits after the host's last ":" (0 when there are none); without a port 443 for a URL
 // beginning with "https", 80 otherwise.

@@ -16,25 +16,15 @@
 namespace hc {
 namespace {
 
-constexpr std::array<std::string_view, 8> MethodNames = {"GET",     "POST",   "HEAD",  "PUT",
-                                                         "OPTIONS", "DELETE", "TRACE", "CONNECT"};
-constexpr int method_get = 0;
-constexpr int method_post = 1;
-constexpr int method_head = 2;
-
 constexpr std::size_t read_chunk_size = 1024;
 constexpr std::size_t response_header_buffer_size = 5000;
-
-int checked_method(int method) {
-  return method >= 0 && method < static_cast<int>(MethodNames.size()) ? method : method_get;
-}
 
 bool is_secure(std::string_view url) {
   return to_lower_ascii(left(url, 8)) == "https://";
 }
 
 std::string agent_from(const std::string& headers) {
-  if (!contains(headers, "User-Agent:", true)) {
+  if (!contains(headers, "User-Agent:", any_case)) {
     return DEFAULT_USER_AGENT;
   }
   std::string agent = trim_blanks(text_between(headers + "\r\n", "User-Agent:", "\r\n"));
@@ -66,20 +56,20 @@ std::uint32_t request_flags_for(const WebRequest& request, bool secure) {
   return flags;
 }
 
-void add_default_headers(std::string& headers, int method, const std::string& url) {
+void add_default_headers(std::string& headers, Method method, const std::string& url) {
   if (headers.empty()) {
     headers = "Accept: */*";
   }
-  if (!contains(headers, "Accept:", true)) {
+  if (!contains(headers, "Accept:", any_case)) {
     headers += "\r\nAccept: */*";
   }
-  if (!contains(headers, "Referer:", true)) {
+  if (!contains(headers, "Referer:", any_case)) {
     headers += "\r\nReferer: " + url;
   }
-  if (!contains(headers, "Accept-Language:", true)) {
+  if (!contains(headers, "Accept-Language:", any_case)) {
     headers += "\r\nAccept-Language: zh-cn";
   }
-  if (method == method_post && !contains(headers, "Content-Type:", true)) {
+  if (method == Method::post && !contains(headers, "Content-Type:", any_case)) {
     headers += "\r\nContent-Type: application/x-www-form-urlencoded";
   }
 }
@@ -88,8 +78,7 @@ void add_cookie_line(std::string& headers, const std::string& cookies) {
   if (cookies.empty()) {
     return;
   }
-  // A cookie text that carries its own Cookie line goes in as it is.
-  headers += contains(cookies, "Cookie:") ? "\r\n" + cookies : "\r\nCookie: " + cookies;
+  headers += holds_cookie_line(cookies) ? "\r\n" + cookies : "\r\nCookie: " + cookies;
 }
 
 Bytes read_body(InternetRequest& request) {
@@ -119,13 +108,26 @@ RequestError request_error_of(TransferError error) {
 
 }  // namespace
 
+Method checked_method(Method method) {
+  const auto number = static_cast<int>(method);
+  return number >= 0 && number < static_cast<int>(MethodNames.size()) ? method : Method::get;
+}
+
+std::string_view method_name(Method method) {
+  return MethodNames[static_cast<std::size_t>(checked_method(method))];
+}
+
+bool holds_cookie_line(std::string_view cookie_text) {
+  return contains(cookie_text, "Cookie:");
+}
+
 Bytes web_request(WebRequest& request) {
   request.error = RequestError::failed;
   request.status = 0;
   if (request.normalize_headers) {
     request.headers = normalize_header_names(request.headers);
   }
-  const int method = checked_method(request.method);
+  const Method method = checked_method(request.method);
   const bool secure = is_secure(request.url);
   const std::string agent = agent_from(request.headers);
 
@@ -133,14 +135,14 @@ Bytes web_request(WebRequest& request) {
   if (!session) {
     return {};
   }
-  const std::optional<InternetConnection> connection =
-      InternetConnection::open(*session, url_host(request.url, false), url_port(request.url));
+  const std::optional<InternetConnection> connection = InternetConnection::open(
+      *session, url_host(request.url, HostPort::without_port), url_port(request.url));
   if (!connection) {
     return {};
   }
   std::optional<InternetRequest> internet_request =
-      InternetRequest::open(*connection, MethodNames[static_cast<std::size_t>(method)],
-                            url_path(request.url), "HTTP/1.1", request_flags_for(request, secure));
+      InternetRequest::open(*connection, method_name(method), url_path(request.url), "HTTP/1.1",
+                            request_flags_for(request, secure));
   if (!internet_request) {
     return {};
   }
@@ -160,7 +162,7 @@ Bytes web_request(WebRequest& request) {
   // it takes nothing from body_text: the caller's body_bytes only ever holds bytes that were sent.
   // A failed send is not checked: it leaves no body and no headers, which the reads below give
   // as an empty answer.
-  if (method == method_get || method == method_head) {
+  if (method == Method::get || method == Method::head) {
     (void)internet_request->send(request.headers, {}, request.stop);
   } else {
     if (request.body_bytes.empty()) {
@@ -175,6 +177,8 @@ Bytes web_request(WebRequest& request) {
     request.error = RequestError::failed;  // refused before anything went out
   }
   Bytes body = read_body(*internet_request);
+  // As the platform leaves it: a header query that fails keeps the buffer it was given, a
+  // text of 5000 spaces, and callers read that as "no headers" (no status line, no cookies).
   request.response_headers = std::string(response_header_buffer_size, ' ');
   if (std::optional<std::string> raw = internet_request->raw_headers(response_header_buffer_size)) {
     request.response_headers = std::move(*raw);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "text/bytes.h"
 #include "web/request_error.h"
@@ -12,11 +14,31 @@ namespace hc {
 inline constexpr const char* DEFAULT_USER_AGENT =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
+// The request methods by the design's numbers, which index MethodNames. A Method made from any
+// other number is sent as GET. (delete_: "delete" is a keyword.)
+enum class Method {
+  get = 0,
+  post = 1,
+  head = 2,
+  put = 3,
+  options = 4,
+  delete_ = 5,
+  trace = 6,
+  connect = 7
+};
+
+inline constexpr std::array<std::string_view, 8> MethodNames = {
+    "GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+
+// The method as it is sent: a number outside MethodNames becomes GET.
+[[nodiscard]] Method checked_method(Method method);
+// The name sent for the method, from MethodNames.
+[[nodiscard]] std::string_view method_name(Method method);
+
 // One HTTP or HTTPS request: what the caller gives, and the fields the call writes back.
 struct WebRequest {
   std::string url;  // absolute, "http://" or "https://"
-  // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT; others mean GET.
-  int method = 0;
+  Method method = Method::get;
   std::string body_text;  // sent when body_bytes is empty and the method is neither GET nor HEAD
   // Cookie text to send. Given at all (even empty), it keeps the process cookie store out of
   // the request and receives the merged cookies when merging runs.
@@ -37,6 +59,10 @@ struct WebRequest {
   RequestError error = RequestError::none;
   int status = 0;
 };
+
+// True for a cookie text that carries its own Cookie line: it holds "Cookie:" (exact, case
+// counts) anywhere. web_request sends such a text as a header line of its own, not as cookies.
+[[nodiscard]] bool holds_cookie_line(std::string_view cookie_text);
 
 // Sends the request synchronously and returns the whole response body, whatever its status;
 // empty bytes when the request could not be made or was stopped. Certificates are always

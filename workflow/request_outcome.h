@@ -5,17 +5,20 @@
 #include <string>
 
 #include "web/request_error.h"
+#include "web/web_request.h"
 
 namespace hc {
 
 // How one request went, for telling failures and for a log line. Never holds cookies, P or K.
+// Made in one place, by the fetches of workflow/requests.h.
 struct RequestOutcome {
-  std::string method;
+  Method method = Method::get;
   std::string url;
   RequestError error = RequestError::none;
-  int status = 0;                  // the final answer's HTTP status, 0 without one
+  int status = 0;                  // the final answer's HTTP status, 0 when no status line came
   std::size_t bytes_received = 0;  // the body as it came, before conversion
   std::chrono::milliseconds elapsed{};
+  bool from_memory = false;  // an avatar served from the downloads kept, without a request
 };
 
 }  // namespace hc

@@ -1,7 +1,11 @@
 #include "workflow/requests.h"
 
+#include <chrono>
+#include <utility>
+
 #include "text/bytes.h"
 #include "web/charset.h"
+#include "web/download.h"
 #include "web/web_request.h"
 
 namespace hc {
@@ -9,34 +13,49 @@ namespace {
 
 constexpr std::string_view accept_language = "zh-Hans-CN,zh-Hans;q=0.5";
 
-// Sends one request from fixed values. The request is local, so the cookie text and the
-// header block that web_request writes back are dropped: every call starts afresh.
-std::string send_for_text(std::string url, int method, std::string body,
-                          std::string_view cookie_text, const KeyValueList& headers,
-                          RequestOutcome& outcome, std::stop_token stop) {
-  outcome = RequestOutcome{};
-  outcome.method = method == 1 ? "POST" : "GET";
-  outcome.url = url;
+// The one place where a request's outcome is made: the method and the URL, what the transfer
+// said of itself, the bytes as they came and the time it took. `transfer` runs the request and
+// brings back its bytes, error and status as a Downloaded.
+template <typename Transfer>
+Fetched<Bytes> timed(Method method, std::string url, Transfer transfer) {
+  Fetched<Bytes> fetched;
+  fetched.outcome.method = method;
+  fetched.outcome.url = std::move(url);
+  const auto start = std::chrono::steady_clock::now();
+  Downloaded got = transfer();
+  fetched.outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  fetched.outcome.error = got.error;
+  fetched.outcome.status = got.status;
+  fetched.outcome.bytes_received = got.bytes.size();
+  fetched.outcome.from_memory = got.from_memory;
+  fetched.body = std::move(got.bytes);
+  return fetched;
+}
+
+// Sends one request from fixed values and gives its body as GBK text. The request is local, so
+// the cookie text and the header block that web_request writes back are dropped: every call
+// starts afresh.
+Fetched<std::string> send_for_text(std::string url, Method method, std::string body,
+                                   std::string_view cookie_text, const KeyValueList& headers,
+                                   std::stop_token stop) {
   WebRequest request;
   request.stop = std::move(stop);
-  request.url = std::move(url);
+  request.url = url;
   request.method = method;
   request.body_text = std::move(body);
   request.send_cookies = std::string(cookie_text);
   request.headers = headers.to_headers();
-  const auto start = std::chrono::steady_clock::now();
-  const Bytes utf8 = web_request(request);
-  outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  outcome.error = request.error;
-  outcome.status = request.status;
-  outcome.bytes_received = utf8.size();
+  Fetched<Bytes> fetched = timed(method, std::move(url), [&request] {
+    Bytes bytes = web_request(request);
+    return Downloaded{std::move(bytes), request.error, request.status};
+  });
   // A transfer that broke off or timed out may still have brought a whole-looking body; it
   // counts as failed all the same, and a failure gives the handlers nothing.
-  if (request.error != RequestError::none) {
-    return {};
+  if (fetched.outcome.error != RequestError::none) {
+    return {{}, std::move(fetched.outcome)};
   }
-  return text_from_bytes(convert_charset(utf8));
+  return {text_from_bytes(convert_charset(fetched.body)), std::move(fetched.outcome)};
 }
 
 }  // namespace
@@ -85,29 +104,22 @@ KeyValueList comment_request_headers(const ServiceSettings& settings, std::size_
   return headers;
 }
 
-std::string fetch_chart_page(const ServiceSettings& settings, std::stop_token stop) {
-  RequestOutcome outcome;
-  return fetch_chart_page(settings, outcome, std::move(stop));
+Fetched<std::string> fetch_chart_page(const ServiceSettings& settings, std::stop_token stop) {
+  return send_for_text(chart_page_url(settings), Method::get, {}, settings.chart_cookies,
+                       chart_request_headers(settings), std::move(stop));
 }
 
-std::string fetch_chart_page(const ServiceSettings& settings, RequestOutcome& outcome,
-                             std::stop_token stop) {
-  return send_for_text(chart_page_url(settings), 0, {}, settings.chart_cookies,
-                       chart_request_headers(settings), outcome, std::move(stop));
-}
-
-std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
-                           std::stop_token stop) {
-  RequestOutcome outcome;
-  return fetch_comments(settings, thread_id, outcome, std::move(stop));
-}
-
-std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
-                           RequestOutcome& outcome, std::stop_token stop) {
+Fetched<std::string> fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
+                                    std::stop_token stop) {
   std::string body = comment_request_body(settings);
   const KeyValueList headers = comment_request_headers(settings, body.size());
-  return send_for_text(comments_url(settings, thread_id), 1, std::move(body),
-                       settings.comment_cookies, headers, outcome, std::move(stop));
+  return send_for_text(comments_url(settings, thread_id), Method::post, std::move(body),
+                       settings.comment_cookies, headers, std::move(stop));
+}
+
+Fetched<Bytes> fetch_avatar(std::string_view url, std::stop_token stop) {
+  return timed(Method::get, std::string(url),
+               [url, &stop] { return download_bytes(url, std::move(stop)); });
 }
 
 }  // namespace hc

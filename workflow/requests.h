@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/bytes.h"
 #include "web/key_value_list.h"
 #include "workflow/request_outcome.h"
 #include "workflow/service_settings.h"
@@ -17,11 +18,6 @@ namespace hc {
 inline constexpr std::string_view browser_user_agent =
     "Mozilla/5.0 (Windows NT 10.0; WOW64; Trident/7.0; rv:11.0) like Gecko";
 
-// The chart page carries its songs as JSON inside this hidden text area.
-inline constexpr std::string_view song_data_start =
-    "<textarea id=\"song-list-pre-data\" style=\"display:none;\">";
-inline constexpr std::string_view song_data_end = "</textarea>";
-
 std::string chart_page_url(const ServiceSettings& settings);
 // The seven header pairs of the chart request, in the order they are sent.
 KeyValueList chart_request_headers(const ServiceSettings& settings);
@@ -33,18 +29,27 @@ std::string comment_request_body(const ServiceSettings& settings);
 // The nine header pairs of the comment request, in order; Content-Length is body_length.
 KeyValueList comment_request_headers(const ServiceSettings& settings, std::size_t body_length);
 
-// GET of the chart page; its body converted from UTF-8 to GBK text, empty when the request
-// failed (nothing came, or the transfer broke off or timed out on the way).
-// A stop ends the transfer early, with nothing. The outcome tells how the request went.
-std::string fetch_chart_page(const ServiceSettings& settings, std::stop_token stop = {});
-std::string fetch_chart_page(const ServiceSettings& settings, RequestOutcome& outcome,
-                             std::stop_token stop = {});
+// What a request of the handlers brought back: its body and how the request went.
+template <typename Body>
+struct Fetched {
+  Body body;
+  RequestOutcome outcome;
+};
 
-// POST of the comment request for one thread; the answer as GBK text, empty when the request
+// GET of the chart page: its body converted from UTF-8 to GBK text, empty when the request
+// failed (nothing came, or the transfer broke off or timed out on the way). A stop ends the
+// transfer early, with nothing.
+[[nodiscard]] Fetched<std::string> fetch_chart_page(const ServiceSettings& settings,
+                                                    std::stop_token stop = {});
+
+// POST of the comment request for one thread: the answer as GBK text, empty when the request
 // failed, as above.
-std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
-                           std::stop_token stop = {});
-std::string fetch_comments(const ServiceSettings& settings, std::string_view thread_id,
-                           RequestOutcome& outcome, std::stop_token stop = {});
+[[nodiscard]] Fetched<std::string> fetch_comments(const ServiceSettings& settings,
+                                                  std::string_view thread_id,
+                                                  std::stop_token stop = {});
+
+// GET of an avatar picture through download_bytes: the bytes as they came. An empty address
+// sends nothing and brings back empty bytes.
+[[nodiscard]] Fetched<Bytes> fetch_avatar(std::string_view url, std::stop_token stop = {});
 
 }  // namespace hc

@@ -4,13 +4,16 @@
 #include <array>
 
 #include "text/case.h"
+#include "web/web_request.h"
 
 namespace hc {
 namespace {
 
-// Set by the build (HOTCOMMENTS_SERVICE_ROOT_URL, HOTCOMMENTS_SERVICE_HOST).
+// Set by the build (HOTCOMMENTS_SERVICE_ROOT_URL, HOTCOMMENTS_SERVICE_HOST and the placeholder
+// root).
 constexpr std::string_view built_in_root_url = HOTCOMMENTS_SERVICE_ROOT_URL;
 constexpr std::string_view built_in_host = HOTCOMMENTS_SERVICE_HOST;
+constexpr std::string_view placeholder_root_url = HOTCOMMENTS_PLACEHOLDER_ROOT_URL;
 
 constexpr std::array<std::string_view, 6> known_keys = {
     setting_keys::root_url,        setting_keys::host,   setting_keys::chart_cookies,
@@ -19,6 +22,20 @@ constexpr std::array<std::string_view, 6> known_keys = {
 std::string_view after_scheme(std::string_view url) {
   const auto separator = url.find("://");
   return separator == std::string_view::npos ? std::string_view{} : url.substr(separator + 3);
+}
+
+// 1 to 65535, in decimal digits only.
+bool is_port(std::string_view digits) {
+  constexpr std::size_t longest = 5;
+  if (digits.empty() || digits.size() > longest ||
+      !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  int port = 0;
+  for (const char c : digits) {
+    port = port * 10 + (c - '0');
+  }
+  return port >= 1 && port <= 65535;
 }
 
 std::string_view host_of(std::string_view url) {
@@ -81,22 +98,49 @@ ServiceSettings settings_for_root(std::string_view root_url, std::string_view ho
   return settings;
 }
 
-bool is_service_root_url(std::string_view url) {
+std::optional<std::string> root_url_problem(std::string_view url) {
+  const std::string not_an_address = "not an http:// or https:// address with a host";
   if (!starts_with_ignore_case(url, "http://") && !starts_with_ignore_case(url, "https://")) {
-    return false;
+    return not_an_address;
   }
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F) {
-      return false;
-    }
+  if (!std::ranges::all_of(url, is_visible_ascii)) {
+    return std::string("the address holds a blank, a control character or a non-ASCII character");
   }
-  const std::string_view host = host_of(url);
-  return !host.empty() && !host.starts_with(':');
+  const std::string_view rest = after_scheme(url);
+  const std::size_t authority_end = rest.find_first_of("/?#");
+  const std::string_view authority = rest.substr(0, authority_end);
+  if (authority.find('@') != std::string_view::npos) {
+    return std::string("the address holds user information (name@ or name:password@)");
+  }
+  // The URL helpers take the host up to its first ":", so "[::1]:80" would be read as the host
+  // "[": such an address could never be reached.
+  if (authority.starts_with('[')) {
+    return std::string("IPv6 addresses in brackets are not supported");
+  }
+  const std::size_t colon = authority.find(':');
+  if (colon == 0 || authority.empty()) {
+    return not_an_address;
+  }
+  if (colon != std::string_view::npos && !is_port(authority.substr(colon + 1))) {
+    return std::string("the port is not a number from 1 to 65535");
+  }
+  if (authority_end != std::string_view::npos && rest.substr(authority_end) != "/") {
+    return std::string(
+        "the address has a path, a query or a fragment (give scheme, host and port)");
+  }
+  return std::nullopt;
+}
+
+bool is_service_root_url(std::string_view url) {
+  return !root_url_problem(url).has_value();
 }
 
 ServiceSettings built_in_service_settings() {
   return settings_for_root(built_in_root_url, built_in_host);
+}
+
+bool service_configured(const ServiceSettings& settings) {
+  return !equals_ignore_case(settings.service_root_url, placeholder_root_url);
 }
 
 bool is_secret_setting(std::string_view key) {
@@ -113,14 +157,16 @@ std::optional<std::string> setting_problem(std::string_view key, std::string_vie
     return "the value holds a line break (CR or LF) or a NUL byte";
   }
   if (key == setting_keys::root_url) {
-    if (!is_service_root_url(value)) {
-      return "\"" + std::string(value) + "\" is not an http:// or https:// address with a host";
-    }
+    return root_url_problem(value);
   } else if (key == setting_keys::host) {
     if (!std::ranges::all_of(value, [](char c) { return is_visible_ascii(c) && c != '/'; })) {
-      return "\"" + std::string(value) + "\" is not a host name (with an optional :port)";
+      return std::string("not a host name (with an optional :port)");
     }
   } else if (key == setting_keys::chart_cookies || key == setting_keys::comment_cookies) {
+    if (holds_cookie_line(value)) {
+      // The request routine would send such a text as a header line of its own, not as cookies.
+      return std::string("the value holds \"Cookie:\", which would not be sent as cookies");
+    }
     return cookie_problem(value);
   } else if (key == setting_keys::params) {
     if (!std::ranges::all_of(value, [](char c) { return is_visible_ascii(c) && c != '&'; })) {

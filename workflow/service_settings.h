@@ -24,12 +24,20 @@ struct ServiceSettings {
 // unless one is given, the built-in request values. Checks nothing; see is_service_root_url.
 ServiceSettings settings_for_root(std::string_view root_url, std::string_view host = {});
 
-// True for an http:// or https:// address with a host and without blanks or control
-// characters (the address goes into header lines verbatim).
-bool is_service_root_url(std::string_view url);
+// What is wrong with a root address, in a few words that never quote it; nothing for an
+// http:// or https:// address of a host, with an optional port from 1 to 65535 and at most "/"
+// after it, without user information, blanks, control or non-ASCII characters (the address goes
+// into header lines verbatim). IPv6 literals in brackets are refused: the URL helpers cannot
+// take them apart.
+[[nodiscard]] std::optional<std::string> root_url_problem(std::string_view url);
+[[nodiscard]] bool is_service_root_url(std::string_view url);
 
 // The settings this build was configured with.
 ServiceSettings built_in_service_settings();
+
+// False while the root is the placeholder a build has when it is given none (letter case
+// aside): then there is no service to send anything to.
+[[nodiscard]] bool service_configured(const ServiceSettings& settings);
 
 // The names of the values a user may set, as a settings file spells them.
 namespace setting_keys {
@@ -44,8 +52,9 @@ inline constexpr std::string_view enc_sec_key = "enc_sec_key";
 // True for the keys whose values are secrets: no message ever shows their content.
 bool is_secret_setting(std::string_view key);
 
-// What is wrong with a value for the key, in a few words that never quote a secret value;
-// nothing when it may be sent. An unknown key is wrong whatever its value.
+// What is wrong with a value for the key, in a few words that never quote the value (a root
+// address may hold a password, a cookie text is secret); nothing when it may be sent. An
+// unknown key is wrong whatever its value.
 [[nodiscard]] std::optional<std::string> setting_problem(std::string_view key,
                                                          std::string_view value);
 

@@ -8,12 +8,13 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "bench/workflow/delay_proxy.h"
-#include "tests/workflow/fake_controls.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
+#include "workflow/memory_controls.h"
 #include "workflow/workflow.h"
 
 namespace hc {
@@ -22,6 +23,21 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto round_trip = 100ms;
+
+// The lists in memory, the waits inline and the picture kept, as the export's front end has
+// them but for the picture.
+class BenchControls final : public MemoryControls {
+ public:
+  const Bytes& picture() const { return picture_; }
+
+  void set_picture(const Bytes& bytes) override { picture_ = bytes; }
+  void run_while_busy(const Wait& wait) override { wait(std::stop_token()); }
+  void report_failure(ClickedControl, const RequestFailure&) override {}
+  void report_request(const RequestOutcome&) override {}
+
+ private:
+  Bytes picture_;
+};
 
 enum class Click { chart, first_song, second_song, comment, same_comment_again };
 
@@ -52,12 +68,12 @@ class Round {
         break;
       case Click::first_song:
       case Click::second_song:
-        controls_.list(ListView::SongList).selected = click == Click::first_song ? 0 : 1;
+        controls_.select(ListView::SongList, click == Click::first_song ? 0 : 1);
         workflow_->load_hot_comments();
         break;
       case Click::comment:
       case Click::same_comment_again:
-        controls_.list(ListView::CommentList).selected = 0;
+        controls_.select(ListView::CommentList, 0);
         workflow_->show_comment();
         break;
     }
@@ -81,7 +97,7 @@ class Round {
  private:
   bench::DelayProxy proxy_;
   bool started_ = false;
-  FakeControls controls_;
+  BenchControls controls_;
   std::optional<Workflow> workflow_;
 };
 

@@ -4,15 +4,26 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <stop_token>
 
-#include "tests/workflow/fake_controls.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
 #include "workflow/date_time.h"
+#include "workflow/memory_controls.h"
 #include "workflow/workflow.h"
 
 namespace hc {
 namespace {
+
+// The lists in memory and the waits inline, with nothing recorded, so that only the handlers'
+// own work is timed.
+class BenchControls final : public MemoryControls {
+ public:
+  void set_picture(const Bytes&) override {}
+  void run_while_busy(const Wait& wait) override { wait(std::stop_token()); }
+  void report_failure(ClickedControl, const RequestFailure&) override {}
+  void report_request(const RequestOutcome&) override {}
+};
 
 void BM_TimeText(benchmark::State& state) {
   std::int64_t stamp = 1388505600000;
@@ -30,10 +41,10 @@ void BM_LoadChart(benchmark::State& state) {
     state.SkipWithError("demo service did not start");
     return;
   }
-  FakeControls controls;
+  BenchControls controls;
   Workflow workflow(controls, settings_for_root(service.root_url()));
   for (auto _ : state) {
-    controls.list(ListView::SongList).rows.clear();
+    controls.delete_all_rows(ListView::SongList);
     workflow.load_chart();
   }
   state.counters["rows"] = static_cast<double>(controls.row_count(ListView::SongList));
@@ -52,10 +63,11 @@ void BM_LoadHotComments(benchmark::State& state) {
       {200, "application/json",
        demo::comments_json({demo::make_comments(15, 1, true), demo::make_comments(20, 2, false)},
                            service.root_url())});
-  FakeControls controls;
+  BenchControls controls;
   const int row = controls.insert_row(ListView::SongList);
-  controls.set_cell_text(ListView::SongList, row, 4, "R_SO_4_1");
-  controls.list(ListView::SongList).selected = row;
+  controls.set_cell_text(ListView::SongList, row, index_of(SongColumn::comment_thread_id),
+                         "R_SO_4_1");
+  controls.select(ListView::SongList, row);
   Workflow workflow(controls, settings_for_root(service.root_url()));
   for (auto _ : state) {
     workflow.load_hot_comments();

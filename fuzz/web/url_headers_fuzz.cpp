@@ -22,8 +22,8 @@ void check(bool condition) {
 }
 
 void check_url(std::string_view url) {
-  const std::string host = hc::url_host(url, false);
-  const std::string host_with_port = hc::url_host(url, true);
+  const std::string host = hc::url_host(url, hc::HostPort::without_port);
+  const std::string host_with_port = hc::url_host(url, hc::HostPort::with_port);
   check(host_with_port.starts_with(host));
   check(!hc::contains(host, ":"));
   check(host == hc::to_lower_ascii(host));

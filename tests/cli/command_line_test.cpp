@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/export_command.h"
+#include "cli/messages.h"
+
 #include <string>
 #include <vector>
 
 namespace hc {
 namespace {
 
-ParsedArguments parse(const std::vector<QString>& arguments) {
+Result<Invocation> parse(const std::vector<QString>& arguments) {
   QStringList list{"hotcomments"};
   for (const QString& argument : arguments) {
     list.push_back(argument);
@@ -33,29 +36,29 @@ TEST(CommandLine, Commands) {
       {{"--verbose", "export", "chart", "--format", "csv"}, Command::export_chart},
   };
   for (const Case& c : cases) {
-    const ParsedArguments parsed = parse(c.arguments);
-    ASSERT_TRUE(parsed.invocation.has_value()) << parsed.error;
-    EXPECT_EQ(parsed.invocation->command, c.command) << parsed.error;
+    const Result<Invocation> parsed = parse(c.arguments);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->command, c.command);
   }
 }
 
 TEST(CommandLine, OptionValues) {
-  const ParsedArguments parsed =
+  const Result<Invocation> parsed =
       parse({"export", "comments", "R_SO_4_7", "--service-root=http://127.0.0.1:9", "--config",
              "/tmp/x.conf", "--verbose", "--format", "json"});
-  ASSERT_TRUE(parsed.invocation.has_value()) << parsed.error;
-  const Invocation& invocation = *parsed.invocation;
+  ASSERT_TRUE(parsed) << parsed.error();
+  const Invocation& invocation = *parsed;
   EXPECT_EQ(invocation.thread_id, "R_SO_4_7");
   EXPECT_EQ(invocation.service_root, "http://127.0.0.1:9");
   EXPECT_EQ(invocation.config_file, "/tmp/x.conf");
   EXPECT_TRUE(invocation.verbose);
   EXPECT_EQ(invocation.format, ExportFormat::json);
 
-  const ParsedArguments defaults = parse({"export", "chart"});
-  ASSERT_TRUE(defaults.invocation.has_value());
-  EXPECT_EQ(defaults.invocation->format, ExportFormat::tsv);
-  EXPECT_FALSE(defaults.invocation->service_root.has_value());
-  EXPECT_FALSE(defaults.invocation->verbose);
+  const Result<Invocation> defaults = parse({"export", "chart"});
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->format, ExportFormat::tsv);
+  EXPECT_FALSE(defaults->service_root.has_value());
+  EXPECT_FALSE(defaults->verbose);
 }
 
 TEST(CommandLine, ErrorsNameWhatIsWrong) {
@@ -64,10 +67,13 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{"--bogus"}, "Unknown option 'bogus'."},
-      {{"-x"}, "Unknown option 'x'."},
-      {{"--service-root"}, "Missing value after '--service-root'."},
-      {{"--config"}, "Missing value after '--config'."},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--verbose", "-colour=red"}, "unknown option '-colour'"},
+      {{"--service-root"}, "--service-root needs a value"},
+      {{"export", "chart", "-config"}, "-config needs a value"},
+      {{"export", "chart", "--format"}, "--format needs a value"},
+      {{"--verbose=yes"}, "--verbose takes no value"},
       {{"show"}, "unknown command 'show'"},
       {{"export"}, "export needs 'chart' or 'comments THREAD_ID'"},
       {{"export", "comments"}, "export comments needs a THREAD_ID"},
@@ -77,9 +83,9 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
       {{"--format", "csv"}, "--format applies to export only"},
   };
   for (const Case& c : cases) {
-    const ParsedArguments parsed = parse(c.arguments);
-    EXPECT_FALSE(parsed.invocation.has_value()) << c.error;
-    EXPECT_EQ(parsed.error, c.error);
+    const Result<Invocation> parsed = parse(c.arguments);
+    ASSERT_FALSE(parsed) << c.error;
+    EXPECT_EQ(parsed.error(), c.error);
   }
 }
 
@@ -90,6 +96,28 @@ TEST(CommandLine, TextsNameTheProgram) {
                              "--version", "export chart", "export comments THREAD_ID"}) {
     EXPECT_NE(help_text().find(option), std::string::npos) << option;
   }
+}
+
+// Export sends a thread id in the request's path as it is, so only ids that stay one plain
+// path segment go out.
+TEST(CommandLine, ThreadIds) {
+  for (const char* good : {"R_SO_4_186016", "A_PL_0_1", "x", "a-b.c~d_e+f=g!h*i'(j)k,l;m:n@o$p"}) {
+    EXPECT_TRUE(is_thread_id(good)) << good;
+  }
+  for (const std::string& bad :
+       std::vector<std::string>{"", "bad id", "bad id/../x", "R_SO_4_1?x=1#frag", "R_SO_4_1#frag",
+                                "100%", "a&b", "R_SO_4_1\r\nX-Injected: 1", std::string("a\0b", 3),
+                                "a\tb", "\x7f", "评论", "R_SO_4_１"}) {
+    EXPECT_FALSE(is_thread_id(bad)) << escaped_text(bad);
+  }
+}
+
+TEST(CommandLine, EscapedTextStaysOnOneLine) {
+  EXPECT_EQ(escaped_text("plain id_1"), "plain id_1");
+  EXPECT_EQ(escaped_text("a\r\nb\tc"), "a\\r\\nb\\tc");
+  EXPECT_EQ(escaped_text("q\"\\"), "q\\\"\\\\");
+  EXPECT_EQ(escaped_text(std::string("\0\x1b\x7f", 3)), "\\x00\\x1B\\x7F");
+  EXPECT_EQ(escaped_text("评"), "\\xE8\\xAF\\x84");
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The built program as a user starts it, with no display: the arguments, export in the three
 // formats against the demo service, and failures.
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,7 +64,8 @@ TEST(Program, HelpVersionAndWrongArgumentsNeedNoDisplay) {
   const ProgramRun wrong = run_program({"--colour"});
   EXPECT_EQ(wrong.exit_code, 2);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_TRUE(wrong.err.starts_with("hotcomments: Unknown option 'colour'.\nUsage: ")) << wrong.err;
+  EXPECT_TRUE(wrong.err.starts_with("hotcomments: unknown option '--colour'\nUsage: "))
+      << wrong.err;
 }
 
 TEST(Program, WindowWithoutADisplaySaysSoAndExitsOne) {
@@ -84,6 +90,48 @@ TEST(Program, WindowWithADisplayThatDoesNotAnswerExitsOneWithoutACoreDump) {
   const std::string err = process.readAllStandardError().toStdString();
   EXPECT_TRUE(err.starts_with("hotcomments: the window cannot open: no usable display (")) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A wrong root address or settings file stops the program with exit code 2 and one line that
+// names the option or the file's line and key, and never a password or a cookie.
+TEST(Program, WrongSettingsExitTwoWithoutTheirSecrets) {
+  const std::string secret = "S3CRET";
+  for (const std::string& root :
+       std::vector<std::string>{"http://user:" + secret + "@127.0.0.1:9", "http://127.0.0.1:99999",
+                                "http://127.0.0.1:abc", "http://[::1]:9", "http://127.0.0.1:9/api",
+                                "http://127.0.0.1:9?" + secret}) {
+    const ProgramRun run =
+        run_program({"export", "chart", "--service-root", QString::fromStdString(root)});
+    EXPECT_EQ(run.exit_code, 2) << root;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("hotcomments: --service-root: ")) << run.err;
+    EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+  }
+
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("hotcomments_program_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  for (const Case& c : {
+           // Old Mac line ends: each line is read, and the wrong group is named alone.
+           Case{"# mine\r[service]\rcomment_cookies = SESSION_TOKEN=" + secret +
+                    "\rparams = " + secret + "\r[other]\r",
+                ":5: unknown group [other] (the file has one group, [service])"},
+           Case{"[service]\ncomment_cookies = consent=Cookie:all; SESSION_TOKEN=" + secret + "\n",
+                ":2: comment_cookies: the value holds \"Cookie:\", which would not be sent as "
+                "cookies"},
+       }) {
+    std::ofstream(file, std::ios::binary) << c.text;
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const ProgramRun run = run_program({"export", "chart", "--config", file.c_str()});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "hotcomments: " + file.string() + c.error + "\n");
+  }
+  std::filesystem::remove(file);
 }
 
 class ExportTest : public ::testing::Test {
@@ -237,6 +285,54 @@ TEST_F(ExportTest, FailuresExitOneWithOneLineAndNothingOnStdout) {
     EXPECT_EQ(down.err, "hotcomments: export failed: cannot connect: " + root +
                             "/discover/toplist?id=3778678\n");
   }
+}
+
+// Nothing is sent for a thread id that would not stay one path segment; the line shows the
+// id escaped, on one line whatever it holds.
+TEST_F(ExportTest, ThreadIdsThatAreNoneExitTwoWithOneLine) {
+  struct Case {
+    QString id;
+    std::string shown;
+  };
+  for (const Case& c :
+       {Case{"bad id/../x", "bad id/../x"}, Case{"R_SO_4_1?x=1#frag", "R_SO_4_1?x=1#frag"},
+        Case{"R_SO_4_1\r\nX: 1", "R_SO_4_1\\r\\nX: 1"}}) {
+    const ProgramRun run = export_of({"comments", c.id}, "tsv");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "hotcomments: export comments: \"" + c.shown +
+                           "\" is not a thread id (printable ASCII without space, /, ?, #, % or "
+                           "&)\n");
+  }
+  EXPECT_TRUE(service_.requests().empty());
+}
+
+// The placeholder root means that no service is configured: export says where the address
+// goes and exits 2 without trying it.
+TEST(Program, ExportWithoutAServiceSaysWhereItsAddressGoes) {
+  const QString config = QDir::temp().filePath(
+      QStringLiteral("hotcomments-unconfigured-%1.conf").arg(QCoreApplication::applicationPid()));
+  {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[service]\nroot_url = https://music.example.com/\n");
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  }
+  struct Case {
+    QStringList arguments;
+    std::string file;
+  };
+  for (const Case& c :
+       {Case{{"export", "chart", "--config", config}, config.toStdString()},
+        Case{{"export", "comments", "R_SO_4_1", "--service-root", "HTTPS://Music.Example.COM"},
+             "/nonexistent-hotcomments-config/hotcomments/hotcomments.conf"}}) {
+    const ProgramRun run = run_program(c.arguments);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "hotcomments: no service is configured: set root_url in " + c.file +
+                           " (see man hotcomments)\n");
+  }
+  QFile::remove(config);
 }
 
 TEST_F(ExportTest, VerboseLogsEachRequestWithoutSecrets) {

@@ -222,6 +222,27 @@ TEST_F(WaitingWindowTest, WindowGoesOnAndDropsInputWhileWaiting) {
   EXPECT_EQ(controls.row_count(ListView::SongList), 6);
 }
 
+// Keys during a wait start nothing either: not Enter, and not a selection that would rest.
+TEST_F(WaitingWindowTest, KeysDuringAWaitStartNothing) {
+  click_button();
+  ReportView& songs = window.song_list();
+  songs.set_rest_time(50ms);
+  server.set_reply(
+      comments_path,
+      trickle("application/json",
+              demo::comments_json({{}, demo::make_comments(3, 8, false)}, server.root_url())));
+  server.clear_requests();
+  QTimer::singleShot(300ms, [&] {
+    QTest::keyClick(&songs, Qt::Key_Down);
+    QTest::keyClick(&songs, Qt::Key_Return);
+  });
+  click_row(ListView::SongList, 0);
+  QTest::qWait(200);
+  EXPECT_EQ(requests_for(comments_path), 1);
+  EXPECT_EQ(controls.selected_row(ListView::SongList), 0);
+  EXPECT_EQ(controls.row_count(ListView::CommentList), 3);
+}
+
 // Closing the window while any of the three handlers waits on a silent server: the wait ends
 // at once, the server sees the connection closed, and the handler finishes without its data.
 TEST_F(WaitingWindowTest, ClosingTheWindowEndsEachWaitAtOnce) {

@@ -52,9 +52,13 @@ class RequestTest : public ::testing::Test {
 };
 
 TEST_F(RequestTest, ChartPageIsAGetWithSevenHeadersAndTheCookieText) {
-  const std::string page = fetch_chart_page(settings_);
-  // The answer arrives as GBK text.
-  EXPECT_NE(page.find(utf8_to_code_page("热歌榜")), std::string::npos);
+  const Fetched<std::string> page = fetch_chart_page(settings_);
+  // The answer arrives as GBK text, and the outcome tells how the request went.
+  EXPECT_NE(page.body.find(utf8_to_code_page("热歌榜")), std::string::npos);
+  EXPECT_EQ(page.outcome.method, Method::get);
+  EXPECT_EQ(page.outcome.url, chart_page_url(settings_));
+  EXPECT_EQ(page.outcome.error, RequestError::none);
+  EXPECT_EQ(page.outcome.status, 200);
 
   const RecordedRequest request = only_request();
   EXPECT_EQ(request.method, "GET");
@@ -80,8 +84,10 @@ TEST_F(RequestTest, CommentRequestCarriesTheIdInItsUrlOnlyAndAFittingContentLeng
       "&encSecKey=" + std::string(service_values::comment_enc_sec_key);
   for (const std::string id : {"abc", "R_SO_4_1413142894"}) {
     service_.clear_requests();
-    const std::string answer = fetch_comments(settings_, id);
-    EXPECT_NE(answer.find("\"hotComments\":["), std::string::npos);
+    const Fetched<std::string> answer = fetch_comments(settings_, id);
+    EXPECT_NE(answer.body.find("\"hotComments\":["), std::string::npos);
+    EXPECT_EQ(answer.outcome.method, Method::post);
+    EXPECT_EQ(answer.outcome.url, comments_url(settings_, id));
 
     const RecordedRequest request = only_request();
     EXPECT_EQ(request.method, "POST");

@@ -14,13 +14,20 @@
 #include "text/code_page.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
+#include "tools/loopback/loopback_server.h"
+#include "tools/loopback/socket.h"
 #include "web/download_testing.h"
+#include "web/internet/internet_testing.h"
 #include "workflow/failures.h"
 
 namespace hc {
 namespace {
 
 using demo::Comment;
+using Row = MemoryControls::Row;
+
+// A song row that a handler must leave as it is.
+const Row one_song{.cells = {"1", "a", "b", "c", "d"}};
 
 std::string code_page_text(std::string_view utf8) {
   return utf8_to_code_page(utf8);
@@ -46,8 +53,8 @@ class WorkflowTest : public ::testing::Test {
     download_testing::forget_kept_downloads();
   }
 
-  FakeControls::List& songs() { return controls_.list(ListView::SongList); }
-  FakeControls::List& comments() { return controls_.list(ListView::CommentList); }
+  const std::vector<Row>& songs() const { return controls_.rows(ListView::SongList); }
+  const std::vector<Row>& comments() const { return controls_.rows(ListView::CommentList); }
 
   // One song row whose comment-thread id is the given one, selected.
   void select_song(std::string_view thread_id, std::string_view title_utf8 = "晴天") {
@@ -56,7 +63,7 @@ class WorkflowTest : public ::testing::Test {
                             code_page_text("《" + std::string(title_utf8) + "》"));
     controls_.set_cell_text(ListView::SongList, row, index_of(SongColumn::comment_thread_id),
                             std::string(thread_id));
-    songs().selected = row;
+    controls_.select(ListView::SongList, row);
   }
 
   void answer_comments(std::string_view thread_id, const demo::Thread& thread) {
@@ -77,31 +84,94 @@ class WorkflowTest : public ::testing::Test {
   Workflow workflow() { return Workflow(controls_, settings_for_root(service_.root_url())); }
 };
 
+// --- the order of the control operations ---------------------------------------------------
+
+// "set_cell_text LIST ROW c" for each column c from `first` to `last`.
+std::vector<std::string> cells_set(const char* list, int row, int first, int last) {
+  std::vector<std::string> lines;
+  for (int column = first; column <= last; ++column) {
+    lines.push_back(std::string("set_cell_text ") + list + " " + std::to_string(row) + " " +
+                    std::to_string(column));
+  }
+  return lines;
+}
+
+TEST_F(WorkflowTest, HandlersCallTheControlsInTheirDesignedOrder) {
+  const auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+  };
+  Workflow handlers = workflow();
+
+  // The chart: the wait, its report, then row by row; a failure is told last.
+  service_.set_answer(
+      std::string(chart_path),
+      {500, "text/html", demo::chart_page({{1, "a", {"x"}, "al"}, {2, "b", {}, "al"}})});
+  handlers.load_chart();
+  EXPECT_EQ(controls_.operations(),
+            joined({{"run_while_busy", "report_request", "insert_row SongList"},
+                    cells_set("SongList", 0, 0, 4),
+                    {"insert_row SongList"},
+                    cells_set("SongList", 1, 0, 4),
+                    {"report_failure"}}));
+
+  // The comments: the thread id read, the wait, the old rows gone, hot rows with their image,
+  // plain rows numbered by the row count.
+  answer_comments("R_SO_4_9", {demo::make_comments(1, 3, true), demo::make_comments(2, 4, false)});
+  select_song("R_SO_4_9");
+  controls_.forget_operations();
+  handlers.load_hot_comments();
+  EXPECT_EQ(controls_.operations(),
+            joined({{"selected_row SongList", "cell_text SongList 2 4", "run_while_busy",
+                     "report_request", "delete_all_rows CommentList", "insert_row CommentList",
+                     "set_cell_text CommentList 0 0", "set_row_image CommentList 0 0"},
+                    cells_set("CommentList", 0, 1, 5),
+                    {"insert_row CommentList", "row_count CommentList"},
+                    cells_set("CommentList", 1, 0, 5),
+                    {"insert_row CommentList", "row_count CommentList"},
+                    cells_set("CommentList", 2, 0, 5)}));
+
+  // The details: the nickname first, then the avatar's wait, then the text with the title.
+  controls_.select(ListView::CommentList, 1);
+  controls_.forget_operations();
+  handlers.show_comment();
+  EXPECT_EQ(controls_.operations(),
+            (std::vector<std::string>{"selected_row CommentList", "cell_text CommentList 1 1",
+                                      "set_text NicknameLabel", "cell_text CommentList 1 4",
+                                      "run_while_busy", "report_request", "set_picture",
+                                      "selected_row SongList", "cell_text CommentList 1 2",
+                                      "cell_text SongList 2 2", "set_text ContentBox"}));
+}
+
 // --- the chart ---------------------------------------------------------------------------
 
 TEST_F(WorkflowTest, ChartAddsARowPerSongAndASecondClickAppendsItAgain) {
   Workflow handlers = workflow();
   handlers.load_chart();
   const std::vector<demo::Song>& expected = demo::chart_songs();
-  ASSERT_EQ(songs().rows.size(), expected.size());
+  ASSERT_EQ(songs().size(), expected.size());
   EXPECT_EQ(controls_.busy_calls(), (std::vector<bool>{true, false}));
 
   handlers.load_chart();
-  ASSERT_EQ(songs().rows.size(), 2 * expected.size());
+  ASSERT_EQ(songs().size(), 2 * expected.size());
   for (std::size_t copy = 0; copy < 2; ++copy) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
       const demo::Song& song = expected[i];
-      const auto& row = songs().rows[copy * expected.size() + i];
+      const Row& row = songs()[copy * expected.size() + i];
       const std::string artist = song.artists.empty() ? "" : song.artists.front();
-      EXPECT_EQ(row, (std::vector<std::string>{std::to_string(i + 1), code_page_text(artist),
-                                               code_page_text("《" + song.name + "》"),
-                                               std::to_string(song.id), song.comment_thread_id()}))
+      EXPECT_EQ(row.cells,
+                (std::vector<std::string>{std::to_string(i + 1), code_page_text(artist),
+                                          code_page_text("《" + song.name + "》"),
+                                          std::to_string(song.id), song.comment_thread_id()}))
           << "row " << i;
-      EXPECT_EQ(songs().images[copy * expected.size() + i], -1);
+      EXPECT_EQ(row.image, -1);
     }
   }
   // Titles with characters outside GBK arrive with "?" in their place.
-  EXPECT_EQ(code_page_to_utf8(songs().rows[5][2]), "《??? ??》");
+  EXPECT_EQ(code_page_to_utf8(songs()[5][SongColumn::title]), "《??? ??》");
 }
 
 TEST_F(WorkflowTest, ChartPages) {
@@ -137,34 +207,35 @@ TEST_F(WorkflowTest, ChartPages) {
   };
   Workflow handlers = workflow();
   for (const Case& c : cases) {
-    songs() = FakeControls::List{5, {{"1", "a", "b", "c", "d"}}, {-1}, -1};
+    controls_.set_rows(ListView::SongList, {one_song});
     service_.set_answer(std::string(chart_path), page_answer(c.page));
     handlers.load_chart();
-    ASSERT_EQ(songs().rows.size(), 1u + static_cast<std::size_t>(c.rows)) << c.what;
-    EXPECT_EQ(songs().rows[0][1], "a") << c.what << ": the rows before stay";
+    ASSERT_EQ(songs().size(), 1u + static_cast<std::size_t>(c.rows)) << c.what;
+    EXPECT_EQ(songs()[0].cells, one_song.cells) << c.what << ": the rows before stay";
     for (int i = 1; i <= c.rows; ++i) {
-      EXPECT_EQ(songs().rows[static_cast<std::size_t>(i)][0], std::to_string(i)) << c.what;
+      EXPECT_EQ(songs()[static_cast<std::size_t>(i)][SongColumn::number], std::to_string(i))
+          << c.what;
     }
   }
   // The last page with songs: an empty artists array, a song without name or thread id.
   service_.set_answer(std::string(chart_path), page_answer(cases[1].page));
-  songs() = FakeControls::List{5, {}, {}, -1};
+  controls_.set_rows(ListView::SongList, {});
   handlers.load_chart();
-  ASSERT_EQ(songs().rows.size(), 3u);
-  EXPECT_EQ(songs().rows[0],
+  ASSERT_EQ(songs().size(), 3u);
+  EXPECT_EQ(songs()[0].cells,
             (std::vector<std::string>{"1", code_page_text("周杰伦"), code_page_text("《晴天》"),
                                       "186016", "R_SO_4_186016"}));
-  EXPECT_EQ(songs().rows[1][1], "");
-  EXPECT_EQ(songs().rows[2], (std::vector<std::string>{"3", code_page_text("无名"),
-                                                       code_page_text("《》"), "7", ""}));
+  EXPECT_EQ(songs()[1][SongColumn::artist], "");
+  EXPECT_EQ(songs()[2].cells, (std::vector<std::string>{"3", code_page_text("无名"),
+                                                        code_page_text("《》"), "7", ""}));
 }
 
 TEST_F(WorkflowTest, ChartRequestThatFailsLeavesTheListAsItWas) {
   service_.stop();  // nothing listens on its port any more
   Workflow handlers(controls_, settings_for_root(service_.root_url()));
-  songs() = FakeControls::List{5, {{"1", "a", "b", "c", "d"}}, {-1}, -1};
+  controls_.set_rows(ListView::SongList, {one_song});
   handlers.load_chart();
-  EXPECT_EQ(songs().rows.size(), 1u);
+  EXPECT_EQ(songs().size(), 1u);
   EXPECT_EQ(controls_.busy_calls(), (std::vector<bool>{true, false}));
 }
 
@@ -175,37 +246,50 @@ TEST_F(WorkflowTest, FailuresAreToldAtTheClickedControlWithTheirReason) {
       R"(<textarea id="song-list-pre-data" style="display:none;">[{"name":"x"}]</textarea>)";
   const std::string empty_page =
       R"(<textarea id="song-list-pre-data" style="display:none;">[]</textarea>)";
+  enum class Click { button, song };  // the song's thread is T
   struct Case {
     const char* what;
-    bool chart;  // else a click on a song with thread T
+    Click click;
     DemoAnswer answer;
-    std::optional<FailureKind> failure;
+    std::optional<FailureKind> failure = std::nullopt;
   };
   const std::vector<Case> cases = {
-      {"a chart", true, page_answer(songs_page), std::nullopt},
-      {"an empty chart", true, page_answer(empty_page), std::nullopt},
-      {"a page without the song data", true, page_answer("<html></html>"),
-       FailureKind::not_understood},
-      {"song data that is not JSON", true,
-       page_answer(R"(<textarea id="song-list-pre-data" style="display:none;">[{</textarea>)"),
-       FailureKind::not_understood},
-      {"a chart with status 500", true, {500, "text/html", songs_page}, FailureKind::server_error},
-      {"comments", false, json_answer(R"({"hotComments":[],"comments":[]})"), std::nullopt},
-      {"an answer that is not JSON", false, page_answer("<html>log in</html>"),
-       FailureKind::not_understood},
-      {"comments with status 404",
-       false,
-       {404, "application/json", "{}"},
-       FailureKind::server_error},
+      {.what = "a chart", .click = Click::button, .answer = page_answer(songs_page)},
+      {.what = "an empty chart", .click = Click::button, .answer = page_answer(empty_page)},
+      {.what = "a page without the song data",
+       .click = Click::button,
+       .answer = page_answer("<html></html>"),
+       .failure = FailureKind::not_understood},
+      {.what = "song data that is not JSON",
+       .click = Click::button,
+       .answer =
+           page_answer(R"(<textarea id="song-list-pre-data" style="display:none;">[{</textarea>)"),
+       .failure = FailureKind::not_understood},
+      {.what = "a chart with status 500",
+       .click = Click::button,
+       .answer = {500, "text/html", songs_page},
+       .failure = FailureKind::server_error},
+      {.what = "comments",
+       .click = Click::song,
+       .answer = json_answer(R"({"hotComments":[],"comments":[]})")},
+      {.what = "an answer that is not JSON",
+       .click = Click::song,
+       .answer = page_answer("<html>log in</html>"),
+       .failure = FailureKind::not_understood},
+      {.what = "comments with status 404",
+       .click = Click::song,
+       .answer = {404, "application/json", "{}"},
+       .failure = FailureKind::server_error},
   };
   Workflow handlers = workflow();
   for (const Case& c : cases) {
     controls_ = FakeControls();
-    service_.set_answer(c.chart ? std::string(chart_path) : comments_path("T"), c.answer);
-    if (c.chart) {
+    service_.set_answer(c.click == Click::button ? std::string(chart_path) : comments_path("T"),
+                        c.answer);
+    if (c.click == Click::button) {
       handlers.load_chart();
     } else {
-      songs() = FakeControls::List{5, {{"1", "a", "b", "c", "T"}}, {-1}, 0};
+      controls_.set_rows(ListView::SongList, {Row{.cells = {"1", "a", "b", "c", "T"}}}, 0);
       handlers.load_hot_comments();
     }
     ASSERT_EQ(controls_.requests().size(), 1u) << c.what;
@@ -217,7 +301,8 @@ TEST_F(WorkflowTest, FailuresAreToldAtTheClickedControlWithTheirReason) {
     }
     ASSERT_EQ(controls_.failures().size(), 1u) << c.what;
     const auto& told = controls_.failures()[0];
-    EXPECT_EQ(told.control, c.chart ? ClickedControl::FetchButton : ClickedControl::SongList)
+    EXPECT_EQ(told.control,
+              c.click == Click::button ? ClickedControl::FetchButton : ClickedControl::SongList)
         << c.what;
     EXPECT_EQ(told.failure.kind, *c.failure) << c.what;
   }
@@ -238,35 +323,76 @@ TEST_F(WorkflowTest, FailuresAreToldAtTheClickedControlWithTheirReason) {
 }
 
 TEST_F(WorkflowTest, AvatarDownloadIsReportedButAnEmptyAddressSendsNothing) {
-  comments() = FakeControls::List{6,
-                                  {{"1", "n", "c", "t", service_.root_url() + "/avatar/3.png", "0"},
-                                   {"2", "n", "c", "t", "", "0"}},
-                                  {0, 0},
-                                  0};
+  controls_.set_rows(
+      ListView::CommentList,
+      {Row{.cells = {"1", "n", "c", "t", service_.root_url() + "/avatar/3.png", "0"}},
+       Row{.cells = {"2", "n", "c", "t", "", "0"}}},
+      0);
   Workflow handlers = workflow();
   handlers.show_comment();
   ASSERT_EQ(controls_.requests().size(), 1u);
-  EXPECT_EQ(controls_.requests()[0].method, "GET");
+  EXPECT_EQ(controls_.requests()[0].method, Method::get);
   EXPECT_EQ(controls_.requests()[0].url, service_.root_url() + "/avatar/3.png");
   EXPECT_EQ(controls_.requests()[0].status, 200);
   EXPECT_EQ(controls_.requests()[0].bytes_received, controls_.picture().size());
   EXPECT_TRUE(controls_.failures().empty());
 
-  comments().selected = 1;
+  controls_.select(ListView::CommentList, 1);
   handlers.show_comment();
   EXPECT_EQ(controls_.requests().size(), 1u);
 }
 
-// A comment whose avatar was shown before shows it again without a request.
+// A comment whose avatar was shown before shows it again without a request, and the request
+// it did not make is told as served from memory.
 TEST_F(WorkflowTest, AvatarShownBeforeIsShownAgainWithoutARequest) {
-  comments() = FakeControls::List{
-      6, {{"1", "n", "c", "t", service_.root_url() + "/avatar/3.png", "0"}}, {0}, 0};
+  controls_.set_rows(
+      ListView::CommentList,
+      {Row{.cells = {"1", "n", "c", "t", service_.root_url() + "/avatar/3.png", "0"}}}, 0);
   Workflow handlers = workflow();
   handlers.show_comment();
   handlers.show_comment();
   EXPECT_EQ(service_.requests().size(), 1u);
-  EXPECT_EQ(controls_.picture_calls(), 2);
   EXPECT_EQ(controls_.picture(), demo::avatar_png(3));
+  ASSERT_EQ(controls_.requests().size(), 2u);
+  EXPECT_FALSE(controls_.requests()[0].from_memory);
+  EXPECT_TRUE(controls_.requests()[1].from_memory);
+  EXPECT_EQ(controls_.requests()[1].status, 200);
+  EXPECT_EQ(controls_.requests()[1].bytes_received, controls_.picture().size());
+}
+
+// A failed avatar is told with why it failed, and with a status only when a status line came.
+TEST_F(WorkflowTest, FailedAvatarIsReportedWithItsFailureKind) {
+  const internet_testing::ReceiveTimeoutGuard quick(std::chrono::milliseconds(300));
+  loopback::LoopbackServer stalling(
+      [](loopback::Connection& connection, const loopback::HttpRequest&) {
+        (void)connection.send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n");
+        (void)connection.pause(std::chrono::seconds(10));  // ends when the client gives up
+      });
+  ASSERT_TRUE(stalling.start());
+  const loopback::Socket refusing = loopback::bound_not_listening();
+  const std::string refused =
+      "http://127.0.0.1:" + std::to_string(loopback::local_port(refusing.fd())) + "/2.png";
+  controls_.set_rows(ListView::CommentList,
+                     {Row{.cells = {"1", "n", "c", "t", stalling.root_url() + "/1.png", "0"}},
+                      Row{.cells = {"2", "n", "c", "t", refused, "0"}}},
+                     0);
+  Workflow handlers = workflow();
+  handlers.show_comment();
+  controls_.select(ListView::CommentList, 1);
+  handlers.show_comment();
+
+  ASSERT_EQ(controls_.requests().size(), 2u);
+  const RequestOutcome& stalled = controls_.requests()[0];
+  EXPECT_EQ(stalled.error, RequestError::timed_out);
+  EXPECT_EQ(stalled.status, 200);
+  EXPECT_EQ(stalled.bytes_received, 0u);
+  const RequestOutcome& not_connected = controls_.requests()[1];
+  EXPECT_EQ(not_connected.url, refused);
+  EXPECT_EQ(not_connected.error, RequestError::cannot_connect);
+  EXPECT_EQ(not_connected.status, 0);
+  // As designed, nothing but the empty box tells the user.
+  EXPECT_TRUE(controls_.picture().empty());
+  EXPECT_TRUE(controls_.failures().empty());
 }
 
 // --- the comments ------------------------------------------------------------------------
@@ -291,17 +417,17 @@ TEST_F(WorkflowTest, HotCommentsThenPlainOnesNumberedOnInOneList) {
   Workflow handlers = workflow();
   for (int click = 0; click < 2; ++click) {  // a second click rebuilds the same list
     handlers.load_hot_comments();
-    ASSERT_EQ(comments().rows.size(), 35u);
+    ASSERT_EQ(comments().size(), 35u);
     for (std::size_t i = 0; i < 35; ++i) {
       const bool hot = i < 15;
       const Comment& c = hot ? thread.hot[i] : thread.plain[i - 15];
-      EXPECT_EQ(comments().rows[i],
+      EXPECT_EQ(comments()[i].cells,
                 (std::vector<std::string>{
                     std::to_string(i + 1), code_page_text(c.nickname), code_page_text(c.content),
                     code_page_text(times[i % std::size(times)].shown),
                     service_.root_url() + c.avatar_path, std::to_string(c.liked_count)}))
           << "row " << i;
-      EXPECT_EQ(comments().images[i], hot ? 0 : -1) << "row " << i;
+      EXPECT_EQ(comments()[i].image, hot ? 0 : -1) << "row " << i;
     }
   }
   EXPECT_EQ(requested_paths(), (std::vector<std::string>(2, comments_path("R_SO_4_1"))));
@@ -341,28 +467,30 @@ TEST_F(WorkflowTest, CommentAnswers) {
   select_song("R_SO_4_2");
   Workflow handlers = workflow();
   for (const Case& c : cases) {
-    comments() = FakeControls::List{6, {{"old", "", "", "", "", ""}}, {0}, 0};
+    controls_.set_rows(ListView::CommentList, {Row{.cells = {"old"}, .image = 0}}, 0);
     service_.set_answer(comments_path("R_SO_4_2"), json_answer(c.answer));
     handlers.load_hot_comments();
     std::vector<std::vector<std::string>> shown;
-    for (const auto& row : comments().rows) {
+    std::vector<int> images;
+    for (const Row& row : comments()) {
       std::vector<std::string> cells;
-      for (const std::string& cell : row) {
+      for (const std::string& cell : row.cells) {
         cells.push_back(code_page_to_utf8(cell));
       }
       shown.push_back(cells);
+      images.push_back(row.image);
     }
     EXPECT_EQ(shown, c.rows) << c.what;
-    EXPECT_EQ(comments().images, c.images) << c.what;
+    EXPECT_EQ(images, c.images) << c.what;
   }
 }
 
 TEST_F(WorkflowTest, ClickOnEmptySpaceAsksWithAnEmptyIdAndEmptiesTheList) {
   select_song("R_SO_4_3");
-  songs().selected = -1;
-  comments() = FakeControls::List{6, {{"1", "n", "c", "t", "u", "5"}}, {0}, 0};
+  controls_.select(ListView::SongList, -1);
+  controls_.set_rows(ListView::CommentList, {Row{.cells = {"1", "n", "c", "t", "u", "5"}}}, 0);
   workflow().load_hot_comments();
-  EXPECT_TRUE(comments().rows.empty());
+  EXPECT_TRUE(comments().empty());
   const std::vector<RecordedRequest> requests = service_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
@@ -381,7 +509,7 @@ TEST_F(WorkflowTest, CommentClickShowsNicknameTextWithSongTitleAndAvatar) {
   select_song("R_SO_4_4", "夜曲");
   Workflow handlers = workflow();
   handlers.load_hot_comments();
-  ASSERT_EQ(comments().rows.size(), 4u);
+  ASSERT_EQ(comments().size(), 4u);
 
   // The picture box gets the bytes exactly as downloaded; for the missing avatar that is the
   // 404 HTML page, which the box shows as no picture (see the window tests).
@@ -392,7 +520,7 @@ TEST_F(WorkflowTest, CommentClickShowsNicknameTextWithSongTitleAndAvatar) {
   };
   for (const Case& c : {Case{0, demo::avatar_png(6)}, Case{1, demo::avatar_jpeg(7)},
                         Case{3, demo::avatar_png(8)}, Case{2, bytes_from_text(not_found_start)}}) {
-    comments().selected = c.row;
+    controls_.select(ListView::CommentList, c.row);
     handlers.show_comment();
     const Comment& comment = plain[static_cast<std::size_t>(c.row)];
     EXPECT_EQ(controls_.text(TextControl::NicknameLabel), code_page_text(comment.nickname));
@@ -408,13 +536,13 @@ TEST_F(WorkflowTest, CommentClickShowsNicknameTextWithSongTitleAndAvatar) {
 
   // The song selection moved (by keyboard) without reloading: its title is shown.
   select_song("R_SO_4_5", "稻香");
-  comments().selected = 1;
+  controls_.select(ListView::CommentList, 1);
   handlers.show_comment();
   EXPECT_EQ(controls_.text(TextControl::ContentBox),
             code_page_text(plain[1].content + "\r\n\r\n-----《稻香》"));
 
   // No song selected: the text ends with the separator.
-  songs().selected = -1;
+  controls_.select(ListView::SongList, -1);
   handlers.show_comment();
   EXPECT_EQ(controls_.text(TextControl::ContentBox),
             code_page_text(plain[1].content + "\r\n\r\n-----"));
@@ -422,8 +550,9 @@ TEST_F(WorkflowTest, CommentClickShowsNicknameTextWithSongTitleAndAvatar) {
 
 TEST_F(WorkflowTest, CommentClickOnEmptySpaceClearsLabelAndPictureWithoutARequest) {
   select_song("R_SO_4_6", "稻香");
-  comments() = FakeControls::List{
-      6, {{"1", "n", "c", "t", service_.root_url() + "/avatar/1.jpg", "5"}}, {0}, -1};
+  controls_.set_rows(
+      ListView::CommentList,
+      {Row{.cells = {"1", "n", "c", "t", service_.root_url() + "/avatar/1.jpg", "5"}, .image = 0}});
   workflow().show_comment();
   EXPECT_EQ(controls_.text(TextControl::NicknameLabel), "");
   EXPECT_EQ(controls_.picture_calls(), 1);

@@ -35,7 +35,7 @@ std::string text_of(const Bytes& bytes) {
 WebRequest form_post(const std::string& url) {
   WebRequest request;
   request.url = url;
-  request.method = 1;
+  request.method = Method::post;
   request.headers = "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 9";
   request.body_text = "a=1&b=2&c";
   request.send_cookies = "";
@@ -49,7 +49,10 @@ TEST(RedirectOfAPost, GoesOnAsGetWithoutBodyHeadersOrAsThePostItWas) {
   const struct {
     int status;
     bool as_get;
-  } cases[] = {{302, true}, {303, true}, {301, true}, {307, false}};
+  } cases[] = {{.status = 302, .as_get = true},
+               {.status = 303, .as_get = true},
+               {.status = 301, .as_get = true},
+               {.status = 307, .as_get = false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     CannedAnswerServer server(
@@ -67,8 +70,8 @@ TEST(RedirectOfAPost, GoesOnAsGetWithoutBodyHeadersOrAsThePostItWas) {
     const std::string& next = requests[1];
     if (c.as_get) {
       EXPECT_TRUE(next.starts_with("GET /next ")) << next;
-      EXPECT_FALSE(contains(next, "Content-Length", true)) << next;
-      EXPECT_FALSE(contains(next, "Content-Type", true)) << next;
+      EXPECT_FALSE(contains(next, "Content-Length", any_case)) << next;
+      EXPECT_FALSE(contains(next, "Content-Type", any_case)) << next;
       EXPECT_TRUE(next.ends_with("\r\n\r\n")) << next;
     } else {
       EXPECT_TRUE(next.starts_with("POST /next ")) << next;
@@ -90,8 +93,8 @@ TEST(RedirectOfAPost, AnotherOriginGetsNoCookieOrHostLine) {
   request.send_cookies = "s=1";
   EXPECT_EQ(text_of(web_request(request)), "done");
   const std::string sent = elsewhere.request();
-  EXPECT_FALSE(contains(sent, "Cookie", true)) << sent;
-  EXPECT_FALSE(contains(sent, "Authorization", true)) << sent;
+  EXPECT_FALSE(contains(sent, "Cookie", any_case)) << sent;
+  EXPECT_FALSE(contains(sent, "Authorization", any_case)) << sent;
   EXPECT_TRUE(contains(sent, "Host: 127.0.0.1:" + std::to_string(elsewhere.port()))) << sent;
   EXPECT_TRUE(contains(first.request(), "Cookie: s=1\r\n")) << first.request();
 }
@@ -158,7 +161,9 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
          return web_request(request);
        }},
       {"download_bytes",
-       [&](std::stop_token stop) { return download_bytes(half_sent.url("/"), std::move(stop)); }},
+       [&](std::stop_token stop) {
+         return download_bytes(half_sent.url("/"), std::move(stop)).bytes;
+       }},
       {"web_request, name lookup",
        [&](std::stop_token stop) {
          WebRequest request;
@@ -167,7 +172,7 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
          return web_request(request);
        }},
       {"download_bytes, name lookup",
-       [&](std::stop_token stop) { return download_bytes(stalled_url, std::move(stop)); }},
+       [&](std::stop_token stop) { return download_bytes(stalled_url, std::move(stop)).bytes; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +194,7 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
   std::stop_source stopped;
   stopped.request_stop();
   CannedAnswerServer unused("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  EXPECT_TRUE(download_bytes(unused.url("/"), stopped.get_token()).empty());
+  EXPECT_TRUE(download_bytes(unused.url("/"), stopped.get_token()).bytes.empty());
   EXPECT_TRUE(unused.requests().empty());
 }
 
@@ -265,8 +270,8 @@ TEST(BodyCap, OneByteOverTheCapIsAFailedRequest) {
   });
   HttpServer running(std::move(server));
   const std::string root = "http://127.0.0.1:" + std::to_string(running.port());
-  EXPECT_EQ(download_bytes(root + "/at16").size(), avatar_cap.size());
-  EXPECT_TRUE(download_bytes(root + "/over16").empty());
+  EXPECT_EQ(download_bytes(root + "/at16").bytes.size(), avatar_cap.size());
+  EXPECT_TRUE(download_bytes(root + "/over16").bytes.empty());
   WebRequest page;
   page.url = root + "/over64";
   EXPECT_TRUE(web_request(page).empty());

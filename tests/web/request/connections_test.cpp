@@ -44,7 +44,7 @@ WebRequest chart_request(const std::string& url) {
 WebRequest comment_request(const std::string& url) {
   WebRequest request;
   request.url = url;
-  request.method = 1;
+  request.method = Method::post;
   request.headers =
       "Accept: */*\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
       "17\r\nConnection: Keep-Alive\r\nCache-Control: no-cache";

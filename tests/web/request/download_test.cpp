@@ -9,6 +9,7 @@
 
 #include "tests/web/request/test_servers.h"
 #include "text/find.h"
+#include "web/internet/internet_testing.h"
 #include "web/web_request.h"
 
 namespace hc {
@@ -16,6 +17,7 @@ namespace {
 
 using test::CannedAnswerServer;
 using test::CannedReply;
+using test::ClosedPort;
 using test::HttpServer;
 using test::TestCertificates;
 
@@ -26,7 +28,10 @@ std::string text_of(const Bytes& bytes) {
 TEST(DownloadBytes, PlainHttp10GetWithItsOwnAgent) {
   CannedAnswerServer server(
       "HTTP/1.0 404 Not Found\r\nSet-Cookie: d=1\r\nContent-Length: 9\r\n\r\nnot found");
-  EXPECT_EQ(text_of(download_bytes(server.url("/a/b.png?s=1"))), "not found");
+  const Downloaded not_found = download_bytes(server.url("/a/b.png?s=1"));
+  EXPECT_EQ(text_of(not_found.bytes), "not found");
+  EXPECT_EQ(not_found.status, 404);
+  EXPECT_EQ(not_found.error, RequestError::none);
   EXPECT_EQ(server.request(),
             "GET /a/b.png?s=1 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                 "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows "
@@ -58,8 +63,8 @@ TEST(DownloadBytes, NoCookiesOfOursGoOutOrAreKept) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 5u);
   EXPECT_TRUE(contains(requests[1], "\r\nCookie: d=1\r\n")) << requests[1];
-  EXPECT_FALSE(contains(requests[2], "Cookie", true)) << requests[2];
-  EXPECT_FALSE(contains(requests[3], "Cookie", true)) << requests[3];
+  EXPECT_FALSE(contains(requests[2], "Cookie", any_case)) << requests[2];
+  EXPECT_FALSE(contains(requests[3], "Cookie", any_case)) << requests[3];
   // The cookie the downloads were answered with went nowhere.
   EXPECT_TRUE(contains(requests[4], "\r\nCookie: d=1\r\n")) << requests[4];
   EXPECT_FALSE(contains(requests[4], "e=2")) << requests[4];
@@ -81,11 +86,12 @@ TEST(DownloadBytes, FollowsRedirectsBetweenHttpAndHttps) {
   });
   HttpServer running(std::move(plain));
   const std::string root = "http://127.0.0.1:" + std::to_string(running.port());
-  EXPECT_EQ(text_of(download_bytes(target)), "picture");
-  EXPECT_EQ(text_of(download_bytes(root + "/moved")), "picture");
-  EXPECT_TRUE(download_bytes(root + "/to-file").empty());
+  EXPECT_EQ(text_of(download_bytes(target).bytes), "picture");
+  EXPECT_EQ(text_of(download_bytes(root + "/moved").bytes), "picture");
+  EXPECT_TRUE(download_bytes(root + "/to-file").bytes.empty());
 }
 
+// Empty bytes for what cannot be fetched, with why; a status only when a status line came.
 TEST(DownloadBytes, EmptyBytesForWhatCannotBeFetched) {
   CannedAnswerServer other_scheme("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
   auto stranger =
@@ -97,13 +103,35 @@ TEST(DownloadBytes, EmptyBytesForWhatCannotBeFetched) {
   CannedAnswerServer resetting(
       {CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(1000, 'p'),
                    CannedReply::Then::reset}});
+  CannedAnswerServer stalling(
+      {CannedReply{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(10, 'p'),
+                   CannedReply::Then::stall}});
+  ClosedPort closed;
+  const internet_testing::ReceiveTimeoutGuard quick(std::chrono::milliseconds(300));
   const std::string other_port = std::to_string(other_scheme.port());
-  for (const std::string& url :
-       {std::string(), std::string("not a url"), std::string("http://"),
-        std::string("file:///etc/hostname"), "ftp://127.0.0.1:" + other_port + "/x",
-        "gopher://127.0.0.1:" + other_port + "/x",
-        "https://127.0.0.1:" + std::to_string(untrusted.port()) + "/", resetting.url("/cut")}) {
-    EXPECT_TRUE(download_bytes(url).empty()) << url;
+  struct Case {
+    std::string url;
+    RequestError error;
+    int status = 0;
+  };
+  for (const Case& c : {
+           Case{.url = "", .error = RequestError::failed},
+           Case{.url = "not a url", .error = RequestError::failed},
+           Case{.url = "http://", .error = RequestError::failed},
+           Case{.url = "file:///etc/hostname", .error = RequestError::failed},
+           Case{.url = "ftp://127.0.0.1:" + other_port + "/x", .error = RequestError::failed},
+           Case{.url = "gopher://127.0.0.1:" + other_port + "/x", .error = RequestError::failed},
+           Case{.url = "https://127.0.0.1:" + std::to_string(untrusted.port()) + "/",
+           .error = RequestError::failed},
+           Case{.url = resetting.url("/cut"), .error = RequestError::failed, .status = 200},
+           Case{.url = stalling.url("/stall"), .error = RequestError::timed_out, .status = 200},
+           Case{.url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/",
+           .error = RequestError::cannot_connect},
+       }) {
+    const Downloaded downloaded = download_bytes(c.url);
+    EXPECT_TRUE(downloaded.bytes.empty()) << c.url;
+    EXPECT_EQ(downloaded.error, c.error) << c.url;
+    EXPECT_EQ(downloaded.status, c.status) << c.url;
   }
   EXPECT_TRUE(other_scheme.requests().empty());
 }
@@ -148,32 +176,36 @@ class PictureServer {
   HttpServer server_;  // last: it stops before what it uses goes
 };
 
-// A picture downloaded once is served again from memory without a request; each URL is kept
-// on its own, and only a download that succeeded with a body is kept.
+// A picture downloaded once is served again from memory without a request, with the status
+// it came with; each URL is kept on its own, and only a download that succeeded with a body is
+// kept.
 TEST(DownloadMemory, KeepsWhatSucceededByUrl) {
   PictureServer server({{"/a.png", "picture a"}, {"/b.png", "picture b"}, {"/empty.png", ""}});
   CannedAnswerServer resetting({CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart",
                                             CannedReply::Then::reset}});
-  for (int click = 0; click < 2; ++click) {
-    EXPECT_EQ(text_of(download_bytes(server.url("/a.png"))), "picture a");
-    EXPECT_EQ(text_of(download_bytes(server.url("/a.png?size=2"))), "picture a");
-    EXPECT_EQ(text_of(download_bytes(server.url("/b.png"))), "picture b");
-    int status = 0;
-    EXPECT_EQ(text_of(download_bytes(server.url("/missing.png"), status)),
-              "<html>not found</html>");
-    EXPECT_EQ(status, 404);
-    EXPECT_TRUE(download_bytes(server.url("/empty.png")).empty());
-    EXPECT_TRUE(download_bytes(resetting.url("/cut.png")).empty());
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "again" : "first");
+    for (const char* path : {"/a.png", "/a.png?size=2", "/b.png"}) {
+      const Downloaded picture = download_bytes(server.url(path));
+      EXPECT_EQ(text_of(picture.bytes), path[1] == 'a' ? "picture a" : "picture b");
+      EXPECT_EQ(picture.status, 200);
+      EXPECT_EQ(picture.error, RequestError::none);
+      EXPECT_EQ(picture.from_memory, again) << path;
+    }
+    const Downloaded missing = download_bytes(server.url("/missing.png"));
+    EXPECT_EQ(text_of(missing.bytes), "<html>not found</html>");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(missing.from_memory);
+    EXPECT_FALSE(download_bytes(server.url("/empty.png")).from_memory);
+    const Downloaded cut = download_bytes(resetting.url("/cut.png"));
+    EXPECT_TRUE(cut.bytes.empty());
+    EXPECT_FALSE(cut.from_memory);
   }
   EXPECT_EQ(server.requests_for("/a.png"), 2);  // two URLs
   EXPECT_EQ(server.requests_for("/b.png"), 1);
   EXPECT_EQ(server.requests_for("/missing.png"), 2);
   EXPECT_EQ(server.requests_for("/empty.png"), 2);
   EXPECT_EQ(resetting.requests().size(), 2u);
-  // A download served from memory tells the status it was kept with.
-  int status = 0;
-  EXPECT_EQ(text_of(download_bytes(server.url("/b.png"), status)), "picture b");
-  EXPECT_EQ(status, 200);
 }
 
 // At most 32 MiB are kept in all; the download used longest ago goes first.
@@ -181,7 +213,7 @@ TEST(DownloadMemory, Keeps32MibAtMostUsedLongestAgoFirst) {
   const std::string twelve_mib(12 * 1024 * 1024, 'p');
   PictureServer server({{"/1", twelve_mib}, {"/2", twelve_mib}, {"/3", twelve_mib}});
   const auto download = [&server](const char* path) {
-    return download_bytes(server.url(path)).size();
+    return download_bytes(server.url(path)).bytes.size();
   };
   EXPECT_EQ(download("/1"), twelve_mib.size());
   EXPECT_EQ(download("/2"), twelve_mib.size());

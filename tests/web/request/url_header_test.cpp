@@ -25,8 +25,8 @@ class UrlParts : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(UrlParts, HostPortAndPath) {
   const UrlCase& c = GetParam();
-  EXPECT_EQ(url_host(c.url, false), c.host);
-  EXPECT_EQ(url_host(c.url, true), c.host_with_port);
+  EXPECT_EQ(url_host(c.url, HostPort::without_port), c.host);
+  EXPECT_EQ(url_host(c.url, HostPort::with_port), c.host_with_port);
   EXPECT_EQ(url_port(c.url), c.port);
   EXPECT_EQ(url_path(c.url), c.path);
 }

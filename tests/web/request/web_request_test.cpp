@@ -43,7 +43,7 @@ std::string host_line(int port) {
 // the Host line.
 struct SentCase {
   const char* what;
-  int method;
+  Method method = Method::get;
   const char* headers;
   std::optional<std::string> send_cookies;
   bool add_default_headers;
@@ -71,8 +71,7 @@ TEST_P(BlockAsSent, IsWrittenBackAndSentLineByLine) {
 
   EXPECT_EQ(text_of(web_request(request)), "ok");
   EXPECT_EQ(request.headers, with_url(c.block, request.url));
-  const std::string request_line =
-      c.method == 1 ? "POST /p?q=1 HTTP/1.1\r\n" : "GET /p?q=1 HTTP/1.1\r\n";
+  const std::string request_line = std::string(method_name(c.method)) + " /p?q=1 HTTP/1.1\r\n";
   EXPECT_EQ(server.request(),
             request_line + host_line(server.port()) + with_url(c.wire, request.url) + "\r\n");
 }
@@ -82,55 +81,117 @@ const std::string default_agent = std::string("User-Agent: ") + DEFAULT_USER_AGE
 INSTANTIATE_TEST_SUITE_P(
     Table, BlockAsSent,
     ::testing::Values(
-        SentCase{"empty get", 0, "", std::nullopt, true, true,
-                 "Accept: */*\r\nReferer: {URL}\r\nAccept-Language: zh-cn",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-                 "Accept: */*\r\nReferer: {URL}\r\nAccept-Language: zh-cn\r\n"},
-        SentCase{"empty post", 1, "", std::nullopt, true, true,
-                 "Accept: */*\r\nReferer: {URL}\r\nAccept-Language: zh-cn\r\n"
-                 "Content-Type: application/x-www-form-urlencoded",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-                 "Accept: */*\r\nReferer: {URL}\r\nAccept-Language: zh-cn\r\n"
-                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n"},
-        SentCase{"cookie line alone begins with a line break", 0, "", "a=1; b=2", false, true,
-                 "\r\nCookie: a=1; b=2",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-                 "Cookie: a=1; b=2\r\n"},
-        SentCase{"present lines in any case are not added again", 0,
-                 "accept-language: en\r\nREFERER: r\r\naccept: a", std::nullopt, true, false,
-                 "accept-language: en\r\nREFERER: r\r\naccept: a",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-                 "accept-language: en\r\nREFERER: r\r\naccept: a\r\n"},
-        SentCase{"names normalized before defaults", 1, "content-type: text/plain", std::nullopt,
-                 true, true,
-                 "Content-Type: text/plain\r\nAccept: */*\r\nReferer: {URL}\r\n"
-                 "Accept-Language: zh-cn",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-                 "Content-Type: text/plain\r\nAccept: */*\r\nReferer: {URL}\r\n"
-                 "Accept-Language: zh-cn\r\nContent-Length: 0\r\n"},
-        SentCase{"cookie text with its own line", 0, "A: 1", "Cookie: x=1", false, true,
-                 "A: 1\r\nCookie: x=1",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-                 "A: 1\r\nCookie: x=1\r\n"},
-        SentCase{"empty cookie text adds no line", 0, "A: 1", "", false, true, "A: 1",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\nA: 1\r\n"},
-        SentCase{"agent from the block's own line", 0, "user-agent: Test/1\r\nx-requested-with: y",
-                 std::nullopt, false, true, "User-Agent: Test/1\r\nX-Requested-With: y",
-                 "User-Agent: Test/1\r\nX-Requested-With: y\r\n"},
-        SentCase{"agent found inside a value", 0, "X-Note: User-Agent: Bot/2", std::nullopt, false,
-                 true, "X-Note: User-Agent: Bot/2",
-                 "User-Agent: Bot/2\r\nX-Note: User-Agent: Bot/2\r\n"},
-        SentCase{"a blank value is sent, lines without a colon are not", 0,
-                 "X-Empty: \r\nnot a header\r\nB: 2\tb", std::nullopt, false, false,
-                 "X-Empty: \r\nnot a header\r\nB: 2\tb",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-                 "X-Empty:\r\nB: 2\tb\r\n"},
-        SentCase{"a line break inside a line cannot add a header", 0, "A: 1\rEvil: 2\r\nB: 2",
-                 std::nullopt, false, false, "A: 1\rEvil: 2\r\nB: 2",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\nB: 2\r\n"},
-        SentCase{"a lone line feed cannot add a header either", 0, "A: 1\nEvil: 2\r\nB: 2",
-                 std::nullopt, false, false, "A: 1\nEvil: 2\r\nB: 2",
-                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\nB: 2\r\n"}),
+        SentCase{.what = "empty get",
+                 .method = Method::get,
+                 .headers = "",
+                 .send_cookies = std::nullopt,
+                 .add_default_headers = true,
+                 .normalize_headers = true,
+                 .block = "Accept: */*\r\nReferer: {URL}\r\nAccept-Language: zh-cn",
+                 .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                         "Accept: */*\r\nReferer: {URL}\r\nAccept-Language: zh-cn\r\n"},
+        SentCase{
+            .what = "empty post",
+            .method = Method::post,
+            .headers = "",
+            .send_cookies = std::nullopt,
+            .add_default_headers = true,
+            .normalize_headers = true,
+            .block = "Accept: */*\r\nReferer: {URL}\r\nAccept-Language: zh-cn\r\n"
+                     "Content-Type: application/x-www-form-urlencoded",
+            .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                    "Accept: */*\r\nReferer: {URL}\r\nAccept-Language: zh-cn\r\n"
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n"},
+        SentCase{.what = "cookie line alone begins with a line break",
+                 .method = Method::get,
+                 .headers = "",
+                 .send_cookies = "a=1; b=2",
+                 .add_default_headers = false,
+                 .normalize_headers = true,
+                 .block = "\r\nCookie: a=1; b=2",
+                 .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                         "Cookie: a=1; b=2\r\n"},
+        SentCase{.what = "present lines in any case are not added again",
+                 .method = Method::get,
+                 .headers = "accept-language: en\r\nREFERER: r\r\naccept: a",
+                 .send_cookies = std::nullopt,
+                 .add_default_headers = true,
+                 .normalize_headers = false,
+                 .block = "accept-language: en\r\nREFERER: r\r\naccept: a",
+                 .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                         "accept-language: en\r\nREFERER: r\r\naccept: a\r\n"},
+        SentCase{.what = "names normalized before defaults",
+                 .method = Method::post,
+                 .headers = "content-type: text/plain",
+                 .send_cookies = std::nullopt,
+                 .add_default_headers = true,
+                 .normalize_headers = true,
+                 .block = "Content-Type: text/plain\r\nAccept: */*\r\nReferer: {URL}\r\n"
+                          "Accept-Language: zh-cn",
+                 .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                         "Content-Type: text/plain\r\nAccept: */*\r\nReferer: {URL}\r\n"
+                         "Accept-Language: zh-cn\r\nContent-Length: 0\r\n"},
+        SentCase{.what = "cookie text with its own line",
+                 .method = Method::get,
+                 .headers = "A: 1",
+                 .send_cookies = "Cookie: x=1",
+                 .add_default_headers = false,
+                 .normalize_headers = true,
+                 .block = "A: 1\r\nCookie: x=1",
+                 .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                         "A: 1\r\nCookie: x=1\r\n"},
+        SentCase{
+            .what = "empty cookie text adds no line",
+            .method = Method::get,
+            .headers = "A: 1",
+            .send_cookies = "",
+            .add_default_headers = false,
+            .normalize_headers = true,
+            .block = "A: 1",
+            .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\nA: 1\r\n"},
+        SentCase{.what = "agent from the block's own line",
+                 .method = Method::get,
+                 .headers = "user-agent: Test/1\r\nx-requested-with: y",
+                 .send_cookies = std::nullopt,
+                 .add_default_headers = false,
+                 .normalize_headers = true,
+                 .block = "User-Agent: Test/1\r\nX-Requested-With: y",
+                 .wire = "User-Agent: Test/1\r\nX-Requested-With: y\r\n"},
+        SentCase{.what = "agent found inside a value",
+                 .method = Method::get,
+                 .headers = "X-Note: User-Agent: Bot/2",
+                 .send_cookies = std::nullopt,
+                 .add_default_headers = false,
+                 .normalize_headers = true,
+                 .block = "X-Note: User-Agent: Bot/2",
+                 .wire = "User-Agent: Bot/2\r\nX-Note: User-Agent: Bot/2\r\n"},
+        SentCase{.what = "a blank value is sent, lines without a colon are not",
+                 .method = Method::get,
+                 .headers = "X-Empty: \r\nnot a header\r\nB: 2\tb",
+                 .send_cookies = std::nullopt,
+                 .add_default_headers = false,
+                 .normalize_headers = false,
+                 .block = "X-Empty: \r\nnot a header\r\nB: 2\tb",
+                 .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+                         "X-Empty:\r\nB: 2\tb\r\n"},
+        SentCase{
+            .what = "a line break inside a line cannot add a header",
+            .method = Method::get,
+            .headers = "A: 1\rEvil: 2\r\nB: 2",
+            .send_cookies = std::nullopt,
+            .add_default_headers = false,
+            .normalize_headers = false,
+            .block = "A: 1\rEvil: 2\r\nB: 2",
+            .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\nB: 2\r\n"},
+        SentCase{
+            .what = "a lone line feed cannot add a header either",
+            .method = Method::get,
+            .headers = "A: 1\nEvil: 2\r\nB: 2",
+            .send_cookies = std::nullopt,
+            .add_default_headers = false,
+            .normalize_headers = false,
+            .block = "A: 1\nEvil: 2\r\nB: 2",
+            .wire = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\nB: 2\r\n"}),
     [](const auto& param_info) {
       std::string name;
       for (const char* c = param_info.param.what; *c != '\0'; ++c) {
@@ -143,11 +204,12 @@ TEST(WebRequestMethod, TableNamesAndOutOfRangeNumbersMeanGet) {
   const std::vector<std::pair<int, std::string>> cases = {
       {0, "GET"},    {1, "POST"},  {2, "HEAD"},    {3, "PUT"}, {4, "OPTIONS"},
       {5, "DELETE"}, {6, "TRACE"}, {7, "CONNECT"}, {9, "GET"}, {-1, "GET"}};
+  EXPECT_EQ(static_cast<int>(Method::delete_), 5);
   for (const auto& [method, name] : cases) {
     CannedAnswerServer server(ok_reply);
     WebRequest request;
     request.url = server.url("/m");
-    request.method = method;
+    request.method = static_cast<Method>(method);  // the design's numbers, in range or not
     web_request(request);
     EXPECT_TRUE(server.request().starts_with(name + " /m HTTP/1.1\r\n"))
         << method << ": " << server.request();
@@ -162,7 +224,7 @@ TEST(WebRequestBody, PostTakesBodyTextAndWritesItBack) {
   CannedAnswerServer server(ok_reply);
   WebRequest request;
   request.url = server.url("/post");
-  request.method = 1;
+  request.method = Method::post;
   request.body_text = "a=b";
   web_request(request);
   EXPECT_EQ(text_of(request.body_bytes), "a=b");
@@ -173,10 +235,10 @@ TEST(WebRequestBody, LargeBodyGoesOutAtOnceWithoutExpect) {
   CannedAnswerServer server(ok_reply);
   WebRequest request;
   request.url = server.url("/post");
-  request.method = 1;
+  request.method = Method::post;
   request.body_text = std::string(std::size_t{2} << 20, 'q');
   web_request(request);
-  EXPECT_FALSE(contains(server.request(), "Expect", true));
+  EXPECT_FALSE(contains(server.request(), "Expect", any_case));
   EXPECT_TRUE(server.request().ends_with("Content-Length: 2097152\r\n\r\n" + request.body_text));
 }
 
@@ -184,7 +246,7 @@ TEST(WebRequestBody, GivenBytesWinOverTextAndGoOutExactly) {
   CannedAnswerServer server(ok_reply);
   WebRequest request;
   request.url = server.url("/put");
-  request.method = 3;
+  request.method = Method::put;
   request.body_text = "ignored";
   request.body_bytes = {'x', 0, 'y'};
   web_request(request);
@@ -197,26 +259,28 @@ TEST(WebRequestBody, GivenBytesWinOverTextAndGoOutExactly) {
 TEST(WebRequestBody, ContentLengthIsAlwaysTheLengthSent) {
   struct Case {
     const char* what;
-    int method;
+    Method method;
     const char* headers;
     const char* body;
     const char* wire;  // the header lines after the agent's, then the body
   };
   const std::string agent_line = default_agent;
   for (const Case& c : {
-           Case{"a short length is replaced in its place", 1, "A: 1\r\nContent-Length: 2\r\nB: 2",
-                "abcdefghi", "A: 1\r\nContent-Length: 9\r\nB: 2\r\n\r\nabcdefghi"},
-           Case{"further length lines go", 1,
+           Case{"a short length is replaced in its place", Method::post,
+                "A: 1\r\nContent-Length: 2\r\nB: 2", "abcdefghi",
+                "A: 1\r\nContent-Length: 9\r\nB: 2\r\n\r\nabcdefghi"},
+           Case{"further length lines go", Method::post,
                 "content-length: 99\r\nA: 1\r\nContent-Length : 1\r\nCONTENT-LENGTH: 9",
                 "abcdefghi", "Content-Length: 9\r\nA: 1\r\n\r\nabcdefghi"},
-           Case{"a long length for an empty body", 3, "Content-Length: 100", "",
+           Case{"a long length for an empty body", Method::put, "Content-Length: 100", "",
                 "Content-Length: 0\r\n\r\n"},
-           Case{"a chunked coding line goes too", 1,
+           Case{"a chunked coding line goes too", Method::post,
                 "Transfer-Encoding: chunked\r\nContent-Length: 2", "abcdefghi",
                 "Content-Length: 9\r\n\r\nabcdefghi"},
-           Case{"without a line the length comes last", 1, "A: 1", "abc",
+           Case{"without a line the length comes last", Method::post, "A: 1", "abc",
                 "A: 1\r\nContent-Length: 3\r\n\r\nabc"},
-           Case{"a get carries none", 0, "Content-Length: 5\r\nA: 1", "abc", "A: 1\r\n\r\n"},
+           Case{"a get carries none", Method::get, "Content-Length: 5\r\nA: 1", "abc",
+                "A: 1\r\n\r\n"},
        }) {
     CannedAnswerServer server(ok_reply);
     WebRequest request;
@@ -227,9 +291,8 @@ TEST(WebRequestBody, ContentLengthIsAlwaysTheLengthSent) {
     request.add_default_headers = false;
     request.normalize_headers = false;
     EXPECT_EQ(text_of(web_request(request)), "ok") << c.what;
-    const std::string method = c.method == 0 ? "GET" : c.method == 1 ? "POST" : "PUT";
-    EXPECT_EQ(server.request(),
-              method + " /b HTTP/1.1\r\n" + host_line(server.port()) + agent_line + c.wire)
+    EXPECT_EQ(server.request(), std::string(method_name(c.method)) + " /b HTTP/1.1\r\n" +
+                                    host_line(server.port()) + agent_line + c.wire)
         << c.what;
     EXPECT_EQ(request.headers, c.headers) << c.what;
   }
@@ -241,7 +304,7 @@ TEST(WebRequestBody, HeadLikeGetSendsNoBodyAndWritesNoneBack) {
   CannedAnswerServer server(ok_reply);
   WebRequest request;
   request.url = server.url("/h");
-  request.method = 2;
+  request.method = Method::head;
   request.body_text = "abc";
   EXPECT_TRUE(web_request(request).empty());
   EXPECT_TRUE(server.request().starts_with("HEAD /h HTTP/1.1\r\n")) << server.request();
@@ -285,8 +348,15 @@ TEST(WebRequestResponse, ReceivedCookiesMergeIntoTheSentText) {
     std::string sent_after;
   };
   for (const Case& c :
-       {Case{"d=0; e=5", true, "a=1; d=4; e=5", "a=1; d=4; e=5"},
-        Case{"", true, "a=1; d=4", "a=1; d=4"}, Case{"d=0; e=5", false, "a=1; d=4", "d=0; e=5"}}) {
+       {Case{.sent = "d=0; e=5",
+       .auto_merge = true,
+       .received = "a=1; d=4; e=5",
+       .sent_after = "a=1; d=4; e=5"},
+        Case{.sent = "", .auto_merge = true, .received = "a=1; d=4", .sent_after = "a=1; d=4"},
+        Case{.sent = "d=0; e=5",
+        .auto_merge = false,
+        .received = "a=1; d=4",
+        .sent_after = "d=0; e=5"}}) {
     CannedAnswerServer server(cookie_reply);
     WebRequest request;
     request.url = server.url("/");
@@ -314,7 +384,7 @@ TEST(WebRequestResponse, BodyIsNeitherContentDecodedNorLeftChunked) {
   WebRequest first;
   first.url = gzip.url("/");
   EXPECT_EQ(text_of(web_request(first)), "notgz");
-  EXPECT_FALSE(contains(gzip.request(), "Accept-Encoding", true));
+  EXPECT_FALSE(contains(gzip.request(), "Accept-Encoding", any_case));
 
   CannedAnswerServer chunked(
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -438,8 +508,14 @@ TEST_F(RedirectTest, FollowedUnlessNoRedirectIsAsked) {
     const char* status_line;
     const char* received_cookies;
   } cases[] = {
-      {false, "final", "HTTP/1.1 200 OK\r\n", "f=2"},
-      {true, "moved", "HTTP/1.1 302 Found\r\n", "r=1"},
+      {.no_redirect = false,
+       .body = "final",
+       .status_line = "HTTP/1.1 200 OK\r\n",
+       .received_cookies = "f=2"},
+      {.no_redirect = true,
+       .body = "moved",
+       .status_line = "HTTP/1.1 302 Found\r\n",
+       .received_cookies = "r=1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.no_redirect ? "no redirect" : "redirect followed");
@@ -468,7 +544,7 @@ TEST(WebRequestRedirect, StatusWithoutALocationIsTheAnswer) {
     EXPECT_EQ(text_of(web_request(request)), "moved") << head;
     EXPECT_EQ(request.response_headers, head);
     EXPECT_EQ(request.received_cookies, "m=1") << head;
-    EXPECT_EQ(text_of(download_bytes(server.url("/d"))), "moved") << head;
+    EXPECT_EQ(text_of(download_bytes(server.url("/d")).bytes), "moved") << head;
   }
 }
 
@@ -586,7 +662,7 @@ TEST(WebRequestFailure, HandlesThatCannotOpenLeaveTheResultsAlone) {
     WebRequest request;
     request.url = c.url;
     request.proxy = c.proxy;
-    request.method = 1;
+    request.method = Method::post;
     request.body_text = "abc";
     request.headers = "x-a: 1";
     request.send_cookies = "s=1";
