@@ -218,7 +218,15 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
       break;
   }
   const int before = selected_row();
-  QTableView::keyPressEvent(event);
+  const bool steps_along = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+  if (before < 0 && steps_along && currentIndex().isValid()) {
+    // Focus that arrives by Tab makes a row current without selecting it; the first step
+    // selects that row instead of passing over it.
+    selectRow(currentIndex().row());
+    event->accept();
+  } else {
+    QTableView::keyPressEvent(event);
+  }
   const int after = selected_row();
   if (after != before) {
     resting_row_ = after;

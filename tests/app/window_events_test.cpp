@@ -249,6 +249,24 @@ TEST_F(WindowKeysTest, KeysMoveTheSelectionAlongTheRows) {
   }
 }
 
+// Tabbing into a list makes its first row current without selecting it: the first Down
+// selects that row rather than the one after it.
+TEST_F(WindowKeysTest, TheFirstStepAfterTabbingInSelectsTheCurrentRow) {
+  for (ListView list : {ListView::SongList, ListView::CommentList}) {
+    SCOPED_TRACE(list == ListView::SongList ? "SongList" : "CommentList");
+    ReportView& view = widget(list);
+    window.fetch_button().setFocus();
+    view.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(controls.selected_row(list), -1);
+    ASSERT_EQ(view.currentIndex().row(), 0);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(controls.selected_row(list), 0);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(controls.selected_row(list), 1);
+    view.clearSelection();
+  }
+}
+
 // Quick presses and a held key raise nothing until the selection rests, then one event for the
 // row where it rests. A click before the rest ends takes over.
 TEST_F(WindowKeysTest, TheSelectionRaisesOneEventOnceItRests) {
