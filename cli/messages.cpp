@@ -13,7 +13,7 @@ std::string request_log_line(const RequestOutcome& request) {
                      std::to_string(request.elapsed.count()) + " ms";
   switch (request.error) {
     case RequestError::none:
-      return line;
+      return request.from_memory ? line + ", served from memory" : line;
     case RequestError::cannot_connect:
       return line + ", cannot connect";
     case RequestError::timed_out:

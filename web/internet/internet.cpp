@@ -7,6 +7,7 @@
 #include "text/trim.h"
 #include "web/internet/percent_escape.h"
 #include "web/internet/redirect.h"
+#include "web/internet/transfer_thread.h"
 
 namespace hc {
 namespace {
@@ -321,6 +322,9 @@ void InternetRequest::set_destination() {
   if (const auto proxy = session.proxy_for(secure() ? "https" : "http")) {
     curl_easy_setopt(handle, CURLOPT_PROXY, proxy->c_str());
     curl_easy_setopt(handle, CURLOPT_NOPROXY, session.bypass_hosts().c_str());
+    // libcurl would send plain requests for any origin over one kept connection to the proxy;
+    // a connection carries one origin's requests only, so these connections are not kept.
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
   }
 }
 
@@ -368,7 +372,13 @@ bool InternetRequest::follow_redirect(std::string_view header_block, const std::
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   }
-  if (!set_header_lines(header_block, target->origin != origin)) {
+  const bool to_other_origin = target->origin != origin;
+  // A body is as much the first origin's as its cookies are, and unlike them cannot be left
+  // out of a request that goes on with its method.
+  if (to_other_origin && !sent_as_get_ && body_size_.value_or(0) > 0) {
+    return false;
+  }
+  if (!set_header_lines(header_block, to_other_origin)) {
     return false;
   }
   curl_easy_setopt(handle, CURLOPT_URL, target->url.c_str());
@@ -391,6 +401,9 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
   const std::string origin = origin_of(url());
   CURLcode result = CURLE_OK;
   for (long redirects = 0;; ++redirects) {
+    if (redirects > 0) {
+      response_.limit_next_transfer();
+    }
     result = perform_transfer(handle, stop);
     if (result != CURLE_OK || !response_.has_redirect() || redirects == max_redirects ||
         !follow_redirect(header_block, origin)) {
@@ -398,7 +411,10 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
     }
   }
   response_.finish();
+  // A redirect that was not followed leaves no answer: the request broke off there.
+  const bool stopped_at_redirect = result == CURLE_OK && response_.has_redirect();
   transfer_error_ = stop.stop_requested() ? TransferError::stopped
+                    : stopped_at_redirect ? TransferError::failed
                                           : transfer_error_of(result, response_.timed_out());
   read_offset_ = 0;
   return response_.has_response();

@@ -110,8 +110,9 @@ class InternetRequest {
   // bytes. True when a response arrived.
   // A redirect that turns the request into a GET (a POST after 301, 302 or 303) sends it on
   // without body or body headers; one to another origin leaves out its Host, Cookie and
-  // Authorization lines. A body over 64 MiB, a stop and the time limits of the transfer (see
-  // curl_easy.h) make the request fail.
+  // Authorization lines. A redirect that would send body bytes on to another origin (a 307 or
+  // 308 of a POST) is not followed. That, a body over 64 MiB, a stop and the time limits of the
+  // transfer (see curl_easy.h) make the request fail.
   [[nodiscard]] bool send(std::string_view header_block, std::span<const std::uint8_t> body,
                           const std::stop_token& stop = {});
 
