@@ -1,6 +1,7 @@
 // export comments --chart as a user runs it, against the demo service on 127.0.0.1: a chart of
-// 200 songs with 35 comments each (15 hot, 20 plain), with one job and with four; and, for the
-// memory, the export of one song's comments. Each run is the built program, started afresh;
+// 200 songs with 35 comments each (15 hot, 20 plain), with one job and with four, as the
+// service answers and with its answers held back; and, for the memory, the export of one
+// song's comments. Each run is the built program, started afresh;
 // its peak resident memory is the "max_rss_mb" counter.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +106,20 @@ void BM_ChartComments(benchmark::State& state) {
   state.counters["songs"] = chart_songs;
 }
 BENCHMARK(BM_ChartComments)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same with every comment answer 10 ms late, as from a service farther away than 127.0.0.1:
+// one job waits 200 times 10 ms at least, four jobs a quarter of that.
+void BM_ChartCommentsSlowAnswers(benchmark::State& state) {
+  service().set_delay("/weapi/", std::chrono::milliseconds(10));
+  BM_ChartComments(state);
+  service().set_delay("/weapi/", {});
+}
+BENCHMARK(BM_ChartCommentsSlowAnswers)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(4)

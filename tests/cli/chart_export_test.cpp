@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli/export_command.h"
+#include "tests/support/stalled_lookup.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
 
@@ -342,6 +343,48 @@ TEST_F(ChartExport, AStopInAnyPhaseEndsAtOnceAndLeavesTheOlderFilesAsTheyWere) {
       EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2)
           << "a temporary file was left";
     }
+  }
+}
+
+// A service whose name never resolves: Ctrl+C still ends the export at once.
+TEST_F(ChartExport, AStopDuringANameLookupThatNeverAnswersEndsAtOnce) {
+  const testing::StalledLookupRelease release;
+  const fs::path file = folder_ / "comments.tsv";
+  std::ofstream(file) << "an older export\n";
+  Invocation single;
+  single.command = Command::export_comments;
+  single.thread_id = "R_SO_4_1";
+  single.output = file.string();
+  Invocation chart = chart_wide();
+  chart.output = file.string();
+  for (const Invocation& invocation : {single, chart}) {
+    const int lookups = testing::stalled_lookups_begun();
+    std::stop_source stop;
+    ExportRunOptions options;
+    options.stop = stop.get_token();
+    auto running = std::async(std::launch::async, [&] {
+      std::FILE* out = std::tmpfile();
+      std::FILE* err = std::tmpfile();
+      const int code =
+          run_export(invocation, settings_for_root("http://" + std::string(testing::stalled_host)),
+                     out, err, options);
+      const std::string written = read_all(out) + read_all(err);
+      std::fclose(out);
+      std::fclose(err);
+      return std::pair{code, written};
+    });
+    const auto give_up = Clock::now() + std::chrono::seconds(5);
+    while (testing::stalled_lookups_begun() == lookups && Clock::now() < give_up) {
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    ASSERT_GT(testing::stalled_lookups_begun(), lookups);
+    const auto stopped_at = Clock::now();
+    stop.request_stop();
+    const auto [code, written] = running.get();
+    EXPECT_LT(Clock::now() - stopped_at, milliseconds(1000));
+    EXPECT_EQ(code, 130);
+    EXPECT_EQ(written, "hotcomments: export stopped; nothing was written\n");
+    EXPECT_EQ(file_bytes(file), "an older export\n");
   }
 }
 
