@@ -24,7 +24,6 @@ class Interruption {
 
   // Stopped by a signal or by the outside stop.
   std::stop_token stop_token() const { return stop_.get_token(); }
-  bool stopped() const { return stop_.stop_requested(); }
   // The exit code of a stopped export: 128 + the signal's number (130 for Ctrl+C, also for an
   // outside stop).
   int exit_code() const;
