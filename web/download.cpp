@@ -12,6 +12,7 @@
 #include "web/internet/curl_easy.h"
 #include "web/internet/response_collector.h"
 #include "web/internet/transfer_thread.h"
+#include "web/transfer_errors.h"
 
 namespace hc {
 namespace {
@@ -97,21 +98,10 @@ RequestError error_of(CURLcode result, const ResponseCollector& response,
   if (stop.stop_requested()) {
     return RequestError::stopped;
   }
-  switch (result) {
-    case CURLE_OK:
-      // Ended without a whole answer: refused before anything went out.
-      return response.has_response() ? RequestError::none : RequestError::failed;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-      return RequestError::cannot_connect;
-    case CURLE_OPERATION_TIMEDOUT:
-      return RequestError::timed_out;
-    case CURLE_ABORTED_BY_CALLBACK:
-      return response.timed_out() ? RequestError::timed_out : RequestError::failed;
-    default:
-      return RequestError::failed;
+  if (result == CURLE_OK && !response.has_response()) {
+    return RequestError::failed;  // refused before anything went out
   }
+  return request_error_of(transfer_error_of(result, response.timed_out()));
 }
 
 }  // namespace

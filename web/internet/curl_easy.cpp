@@ -188,4 +188,21 @@ void clear_cookie_store() {
 }
 
 }  // namespace internet_testing
+TransferError transfer_error_of(CURLcode result, bool timed_out) {
+  switch (result) {
+    case CURLE_OK:
+      return TransferError::none;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+      return TransferError::cannot_connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransferError::timed_out;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return timed_out ? TransferError::timed_out : TransferError::failed;
+    default:
+      return TransferError::failed;
+  }
+}
+
 }  // namespace hc

@@ -25,6 +25,12 @@ struct CurlMultiDeleter {
 };
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
+// How a transfer ended, in the few kinds a caller tells apart.
+enum class TransferError { none, cannot_connect, timed_out, failed, stopped };
+
+// The kind of libcurl's result; `timed_out` tells a transfer our own limits aborted.
+[[nodiscard]] TransferError transfer_error_of(CURLcode result, bool timed_out);
+
 // A fresh easy handle (libcurl initialised once per process), or null when out of memory.
 [[nodiscard]] CurlEasy make_curl_easy();
 

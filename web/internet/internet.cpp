@@ -163,23 +163,6 @@ std::optional<CurlList> request_lines(std::string_view header_block, std::string
   return list;
 }
 
-TransferError transfer_error_of(CURLcode result, bool timed_out) {
-  switch (result) {
-    case CURLE_OK:
-      return TransferError::none;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-      return TransferError::cannot_connect;
-    case CURLE_OPERATION_TIMEDOUT:
-      return TransferError::timed_out;
-    case CURLE_ABORTED_BY_CALLBACK:
-      return timed_out ? TransferError::timed_out : TransferError::failed;
-    default:
-      return TransferError::failed;
-  }
-}
-
 // HEAD never sends a body: libcurl either drops it or, told to send one, waits for an answer's
 // body that no HEAD answer has. GET sends one only when there are bytes to send; every other
 // method sends one, even when it is empty.

@@ -39,9 +39,6 @@ inline constexpr std::uint32_t certificate_checks =
 
 enum class ProxyAccess { direct, proxy };
 
-// How a transfer ended, in the few kinds a caller tells apart.
-enum class TransferError { none, cannot_connect, timed_out, failed, stopped };
-
 struct ProxyEntry {
   std::string scheme;   // "http", "https", ... or empty for every scheme
   std::string address;  // host:port, as given
