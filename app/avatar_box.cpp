@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/window_texts.h"
 #include "picture/picture.h"
 
 namespace hc {
@@ -33,6 +34,12 @@ QImage image_from_picture(const Picture& picture) {
 
 AvatarBox::AvatarBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  describe();
+}
+
+void AvatarBox::describe() {
+  setAccessibleDescription(QString::fromUtf8(picture_.isNull() ? window_texts::avatar_empty
+                                                               : window_texts::avatar_shown));
 }
 
 void AvatarBox::set_picture(std::span<const std::uint8_t> bytes) {
@@ -55,11 +62,13 @@ void AvatarBox::show_image(const QImage& image) {
   painter.drawImage(0, 0, image);
   painter.end();
   picture_ = QPixmap::fromImage(over_black);
+  describe();
   update();
 }
 
 void AvatarBox::clear_picture() {
   picture_ = QPixmap();
+  describe();
   update();
 }
 

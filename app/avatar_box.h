@@ -28,6 +28,9 @@ class AvatarBox final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The description screen readers give: whether a picture shows.
+  void describe();
+
   QPixmap picture_;
 };
 

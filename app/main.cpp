@@ -14,6 +14,7 @@
 #include "app/window_controls.h"
 #include "cli/command_line.h"
 #include "cli/export_command.h"
+#include "cli/messages.h"
 #include "cli/settings_file.h"
 #include "workflow/workflow.h"
 
@@ -29,7 +30,9 @@ void report_fatal(const char* message) {
   }
 }
 
-int run_window(int argc, char** argv, const hc::ServiceSettings& settings, bool verbose) {
+int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
+               const hc::Invocation& invocation) {
+  const bool verbose = invocation.verbose;
   if (const auto missing = hc::missing_display()) {
     std::fprintf(stderr, "hotcomments: %s\n", missing->c_str());
     return exit_failure;
@@ -41,7 +44,8 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings, bool 
   controls.set_verbose(verbose);
   hc::Workflow workflow(controls, settings);
 
-  hc::wire_clicks(window, workflow);
+  hc::wire_clicks(window, workflow, controls, hc::settings_file_to_name(invocation.config_file));
+  hc::wire_song_pages(window, settings.service_root_url);
 
   if (!window.show_centred()) {
     report_fatal("无法创建主窗口，程序退出。");
@@ -91,7 +95,7 @@ int main(int argc, char** argv) {
   }
 
   if (invocation.command == hc::Command::window) {
-    return run_window(argc, argv, *settings, invocation.verbose);
+    return run_window(argc, argv, *settings, invocation);
   }
   const QCoreApplication application(argc, argv);
   return hc::run_export(invocation, *settings, stdout, stderr);

@@ -1,16 +1,24 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "app/application_identity.h"
 #include "app/colour_emoji.h"
 #include "app/comment_icons.h"
 #include "app/focus_selection.h"
 #include "app/list_columns.h"
+#include "app/report_model.h"
 #include "app/report_view.h"
+#include "app/window_texts.h"
 #include "ui_main_window.h"
+#include "workflow/controls.h"
 
 namespace hc {
 namespace {
@@ -23,6 +31,22 @@ void set_font_pixel_size(QWidget& widget, int pixels) {
   font.setPixelSize(pixels);
   font.setWeight(QFont::Normal);
   widget.setFont(font);
+}
+
+// The largest size up to `pixels` at which the label's text fits its width, chosen once: the
+// label keeps its designed size, and in most faces "=>" at 24 pixels is wider than 32.
+void fit_font_pixel_size(QLabel& label, int pixels) {
+  QFont font = label.font();
+  const int width = label.contentsRect().width() - 2 * label.margin();
+  for (; pixels > 1; --pixels) {
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    if (std::max(metrics.horizontalAdvance(label.text()),
+                 metrics.boundingRect(label.text()).right() + 1) <= width) {
+      break;
+    }
+  }
+  label.setFont(font);
 }
 
 void set_edit_box_colours(QWidget& widget) {
@@ -56,6 +80,7 @@ MainWindow::MainWindow(QWidget* parent)
   set_font_pixel_size(*ui_->NicknameLabel, 20);
   set_font_pixel_size(*ui_->NoteLabel, 21);
   set_font_pixel_size(*ui_->ArrowLabel, 24);
+  fit_font_pixel_size(*ui_->ArrowLabel, 24);
   for (QLabel* label :
        {static_cast<QLabel*>(ui_->NicknameLabel), ui_->NoteLabel, ui_->ArrowLabel}) {
     QPalette colours = label->palette();
@@ -67,6 +92,8 @@ MainWindow::MainWindow(QWidget* parent)
 
   ui_->SongList->set_columns(song_list_columns);
   ui_->CommentList->set_columns(comment_list_columns, comment_icons());
+  add_row_menus();
+  name_controls();
 
   connect(ui_->FetchButton, &QPushButton::clicked, this, &MainWindow::fetch_button_clicked);
   connect(ui_->SongList, &ReportView::list_clicked, this, &MainWindow::song_list_clicked);
@@ -74,6 +101,29 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::add_row_menus() {
+  const auto song_id = [this](int row) {
+    return ui_->SongList->report_model().text(row, index_of(SongColumn::id));
+  };
+  ui_->SongList->add_row_action(
+      QString::fromUtf8(window_texts::open_song_page),
+      [this, song_id](int row) { emit song_page_requested(song_id(row)); },
+      [song_id](int row) { return !song_id(row).isEmpty(); });
+  ui_->CommentList->add_row_action(QString::fromUtf8(window_texts::copy_comment), [this](int row) {
+    QGuiApplication::clipboard()->setText(
+        ui_->CommentList->report_model().text(row, index_of(CommentColumn::content)));
+  });
+}
+
+// NicknameLabel is named by its text, as every label is; the picture box tells in its
+// description whether it shows a picture.
+void MainWindow::name_controls() {
+  ui_->SongList->setAccessibleName(QString::fromUtf8(window_texts::song_list_name));
+  ui_->CommentList->setAccessibleName(QString::fromUtf8(window_texts::comment_list_name));
+  ui_->ContentBox->setAccessibleName(QString::fromUtf8(window_texts::content_box_name));
+  ui_->AvatarBox->setAccessibleName(QString::fromUtf8(window_texts::avatar_box_name));
+}
 
 bool MainWindow::show_centred() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -18,7 +18,8 @@ class AvatarBox;
 class ReportView;
 
 // The program's one window. Its controls come from the form in main_window.ui; the window only
-// adds their fonts, columns and colours, and passes on the three clicks the program acts on.
+// adds their fonts, columns, colours, row menus and names for screen readers, and passes on the
+// three clicks the program acts on.
 class MainWindow final : public QWidget {
   Q_OBJECT
 
@@ -41,8 +42,13 @@ class MainWindow final : public QWidget {
   void fetch_button_clicked();
   void song_list_clicked();
   void comment_list_clicked();
+  // "Open the song's page" in a row's menu of SongList, with the row's song id.
+  void song_page_requested(const QString& song_id);
 
  private:
+  void add_row_menus();
+  void name_controls();
+
   std::unique_ptr<Ui::MainWindow> ui_;
 };
 

@@ -1,8 +1,15 @@
 #include "app/report_view.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -10,6 +17,7 @@
 
 #include "app/colour_emoji.h"
 #include "app/report_model.h"
+#include "app/window_texts.h"
 
 namespace hc {
 namespace {
@@ -69,6 +77,10 @@ ReportView::ReportView(QWidget* parent) : QTableView(parent) {
   colours.setColor(QPalette::Base, Qt::white);
   colours.setColor(QPalette::Text, Qt::black);
   setPalette(colours);
+
+  rest_timer_.setSingleShot(true);
+  rest_timer_.setInterval(default_rest_time);
+  connect(&rest_timer_, &QTimer::timeout, this, &ReportView::rest_ended);
 }
 
 // Styles may paint a selected row's background outside the delegate, so the colours go into the
@@ -108,6 +120,10 @@ void ReportView::set_columns(std::span<const ListColumn> columns, std::vector<QP
   const int row_height = std::max(fontMetrics().height() + 4, image_size.height() + 2);
   verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setDefaultSectionSize(row_height);
+
+  // A selection that rested on rows now gone acts for none.
+  connect(model_, &QAbstractItemModel::modelReset, &rest_timer_, &QTimer::stop);
+  connect(model_, &QAbstractItemModel::rowsRemoved, &rest_timer_, &QTimer::stop);
 }
 
 int ReportView::selected_row() const {
@@ -123,7 +139,35 @@ int ReportView::selected_row() const {
   return first;
 }
 
+QString ReportView::row_text(int row) const {
+  QStringList cells;
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    if (!isColumnHidden(column) && columnWidth(column) > 0) {
+      cells << model_->text(row, column);
+    }
+  }
+  return cells.join(QLatin1Char('\t'));
+}
+
+void ReportView::add_row_action(const QString& text, RowAction act,
+                                std::function<bool(int row)> available) {
+  menu_items_.push_back({text, std::move(act), std::move(available)});
+}
+
+void ReportView::set_rest_time(std::chrono::milliseconds time) {
+  rest_timer_.setInterval(time);
+}
+
+void ReportView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QScrollBar& sideways = *horizontalScrollBar();
+  const int kept = sideways.value();
+  QTableView::scrollTo(index, hint);
+  sideways.setValue(kept);
+}
+
 void ReportView::mousePressEvent(QMouseEvent* event) {
+  // The mouse takes over from keys whose selection has not rested yet.
+  rest_timer_.stop();
   QTableView::mousePressEvent(event);
   // A click beside the rows leaves no row selected, whatever the item view's own rule.
   if (!indexAt(event->position().toPoint()).isValid()) {
@@ -144,6 +188,152 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && std::exchange(left_button_pressed_, false)) {
     emit list_clicked();
   }
+}
+
+QModelIndex ReportView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  // Home and End go to the first and the last row, as in a list, not along the row.
+  if (action == MoveHome || action == MoveEnd) {
+    modifiers |= Qt::ControlModifier;
+  }
+  return QTableView::moveCursor(action, modifiers);
+}
+
+void ReportView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    copy_row(selected_row());
+    event->accept();
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      rest_timer_.stop();
+      if (selected_row() >= 0) {
+        emit list_clicked();
+      }
+      event->accept();
+      return;
+    // The row is selected whole, so left and right scroll the columns into view instead.
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left
+                                               ? QAbstractSlider::SliderSingleStepSub
+                                               : QAbstractSlider::SliderSingleStepAdd);
+      event->accept();
+      return;
+    default:
+      break;
+  }
+  const int before = selected_row();
+  const bool steps_along = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+  if (before < 0 && steps_along && currentIndex().isValid()) {
+    // Focus that arrives by Tab makes a row current without selecting it; the first step
+    // selects that row instead of passing over it.
+    selectRow(currentIndex().row());
+    event->accept();
+  } else {
+    QTableView::keyPressEvent(event);
+  }
+  const int after = selected_row();
+  if (after != before) {
+    resting_row_ = after;
+    if (after >= 0) {
+      rest_timer_.start();
+    } else {
+      rest_timer_.stop();
+    }
+  }
+}
+
+void ReportView::rest_ended() {
+  if (resting_row_ >= 0 && selected_row() == resting_row_) {
+    emit list_clicked();
+  }
+}
+
+void ReportView::copy_row(int row) const {
+  if (row >= 0 && row < model_->rowCount()) {
+    QGuiApplication::clipboard()->setText(row_text(row));
+  }
+}
+
+// A right click has selected the row it is on (or taken the selection away beside the rows)
+// before this; the menu key opens the menu of the selected row.
+void ReportView::contextMenuEvent(QContextMenuEvent* event) {
+  int row = -1;
+  QPoint at = event->globalPos();
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    row = indexAt(viewport()->mapFromGlobal(at)).row();
+  } else {
+    row = selected_row();
+    const QRect shown = visualRect(model_->index(row, 0));
+    at = viewport()->mapToGlobal(QPoint(shown.left() + shown.height() / 2, shown.bottom()));
+  }
+  if (row < 0) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  show_row_menu(row, at);
+}
+
+void ReportView::show_row_menu(int row, const QPoint& global_position) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(QString::fromUtf8(window_texts::copy_row), this, [this, row] { copy_row(row); });
+  for (const MenuItem& item : menu_items_) {
+    QAction* action = menu->addAction(item.text, this, [act = item.act, row] { act(row); });
+    action->setEnabled(!item.available || item.available(row));
+  }
+  menu->popup(global_position);
+}
+
+void ReportView::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  viewport()->update();
+}
+
+void ReportView::focusOutEvent(QFocusEvent* event) {
+  QTableView::focusOutEvent(event);
+  viewport()->update();
+}
+
+void ReportView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (hasFocus()) {
+    viewport()->update();
+  }
+}
+
+QRect ReportView::focus_frame() const {
+  const int row = currentIndex().row();
+  if (row < 0) {
+    return viewport()->rect();
+  }
+  QRect frame;
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    if (!isColumnHidden(column)) {
+      frame |= QRect(columnViewportPosition(column), rowViewportPosition(row), columnWidth(column),
+                     rowHeight(row));
+    }
+  }
+  return frame;
+}
+
+// A dotted frame, as list views draw the focus: light on the selected row, dark elsewhere. It
+// shows once the keyboard has moved the focus in the window, as the style's focus frames do.
+void ReportView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (!hasFocus() || model_ == nullptr || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    return;
+  }
+  const int row = currentIndex().row();
+  const bool on_selection = row >= 0 && row == selected_row();
+  QPainter painter(viewport());
+  painter.setPen(QPen(palette().color(on_selection ? QPalette::HighlightedText : QPalette::Text), 1,
+                      Qt::DotLine));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(focus_frame().adjusted(1, 1, -2, -2));
 }
 
 }  // namespace hc

@@ -2,7 +2,10 @@
 
 #include <QPixmap>
 #include <QTableView>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -17,10 +20,20 @@ class ReportModel;
 // list_clicked() once the button is released; by then the selection has moved to the clicked
 // row, or is gone after a click on the empty area. The second click of a double click raises
 // nothing.
+//
+// The keyboard reaches the same event: keys that move the selection raise list_clicked() once
+// the selection has rested on a row for the rest time, so that a held key gives one event for
+// the row where it stops; Enter raises it at once for the selected row. Ctrl+C copies the
+// selected row, and the row's menu (right click, or the menu key) copies it or runs the row
+// actions added to the list. Neither a right click nor the menu raises list_clicked().
 class ReportView final : public QTableView {
   Q_OBJECT
 
  public:
+  // About the pause between reading one row and moving on; shorter, a held key would run the
+  // handler for rows passed on the way.
+  static constexpr std::chrono::milliseconds default_rest_time{400};
+
   explicit ReportView(QWidget* parent = nullptr);
 
   // Sets up the columns and the small-image list (empty for none). Called once.
@@ -30,6 +43,21 @@ class ReportView final : public QTableView {
   // The first selected row, -1 when none is.
   int selected_row() const;
 
+  // The texts of the row's shown cells in column order, joined by tabs: hidden columns and the
+  // image are left out.
+  QString row_text(int row) const;
+
+  // An item of the row menu, after the copy item. `available` (when given) says whether the
+  // item can be chosen for a row.
+  using RowAction = std::function<void(int row)>;
+  void add_row_action(const QString& text, RowAction act,
+                      std::function<bool(int row)> available = {});
+
+  void set_rest_time(std::chrono::milliseconds time);
+
+  // Whole rows scroll into view, never sideways: the first columns stay in sight.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
  signals:
   void list_clicked();
 
@@ -37,12 +65,34 @@ class ReportView final : public QTableView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   // Without the focus, the selection's colours are those of an unselected row.
   void initViewItemOption(QStyleOptionViewItem* option) const override;
+  // With the focus, a focus frame around the current row, or the whole list without one.
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  struct MenuItem {
+    QString text;
+    RowAction act;
+    std::function<bool(int row)> available;
+  };
+
+  void copy_row(int row) const;
+  void show_row_menu(int row, const QPoint& global_position);
+  void rest_ended();
+  QRect focus_frame() const;
+
   ReportModel* model_ = nullptr;
   bool left_button_pressed_ = false;
+  std::vector<MenuItem> menu_items_;
+  QTimer rest_timer_;
+  int resting_row_ = -1;
 };
 
 }  // namespace hc

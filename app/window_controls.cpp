@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/report_model.h"
 #include "app/report_view.h"
+#include "app/window_texts.h"
 #include "cli/messages.h"
 #include "text/code_page.h"
 #include "workflow/failures.h"
@@ -110,17 +111,28 @@ QWidget& clicked_widget(MainWindow& window, ClickedControl control) {
 
 }  // namespace
 
+// The tip stays short; the line on stderr also names the address, for whoever reads a log.
 void WindowControls::report_failure(ClickedControl control, const RequestFailure& failure) {
   const std::string message = failure_message(failure);
-  std::fprintf(stderr, "hotcomments: %s\n", code_page_to_utf8(message).c_str());
+  tell(control, qstring_from_code_page(message),
+       code_page_to_utf8(message) + ": " + code_page_to_utf8(failure.request.url));
+}
+
+void WindowControls::report_unconfigured(ClickedControl control, const std::string& settings_file) {
+  tell(control, QString::fromUtf8(window_texts::service_not_configured),
+       std::string(window_texts::service_not_configured) + ": " +
+           unconfigured_service_advice(settings_file));
+}
+
+void WindowControls::tell(ClickedControl control, const QString& tip, const std::string& line) {
+  std::fprintf(stderr, "hotcomments: %s\n", line.c_str());
   QWidget& widget = clicked_widget(window_, control);
   // Where the click was when it was on the control, else the control's middle.
   QPoint at = widget.mapFromGlobal(QCursor::pos());
   if (!widget.rect().contains(at)) {
     at = widget.rect().center();
   }
-  QToolTip::showText(widget.mapToGlobal(at), qstring_from_code_page(message), &widget, widget.rect(),
-                     failure_tip_milliseconds);
+  QToolTip::showText(widget.mapToGlobal(at), tip, &widget, widget.rect(), failure_tip_milliseconds);
 }
 
 void WindowControls::report_request(const RequestOutcome& request) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 #include "app/wait_worker.h"
@@ -37,14 +39,20 @@ class WindowControls final : public Controls {
   // Shows or takes away the busy cursor.
   void set_busy(bool busy);
 
-  // A tool tip at the clicked control for a few seconds, and the same line on stderr.
+  // A tool tip at the clicked control for a few seconds, and the same line with the request's
+  // URL on stderr.
   void report_failure(ClickedControl control, const RequestFailure& failure) override;
+  // The click's tip says that no service is configured, and its line on stderr where the
+  // service's address goes.
+  void report_unconfigured(ClickedControl control, const std::string& settings_file);
   // One line on stderr per request when verbose.
   void report_request(const RequestOutcome& request) override;
   void set_verbose(bool verbose) { verbose_ = verbose; }
 
  private:
   ReportView& widget(ListView list) const;
+  // Shows the tip at the clicked control for a few seconds and writes the line to stderr.
+  void tell(ClickedControl control, const QString& tip, const std::string& line);
 
   MainWindow& window_;
   bool busy_ = false;

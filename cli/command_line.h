@@ -10,8 +10,19 @@
 namespace hc {
 
 // What the program was asked to do.
-enum class Command { window, help, version, export_chart, export_comments };
-enum class ExportFormat { tsv, csv, json };
+enum class Command {
+  window,
+  help,
+  version,
+  export_chart,
+  export_comments,        // export comments THREAD_ID
+  export_chart_comments,  // export comments --chart
+};
+enum class ExportFormat { tsv, csv, json, sqlite };
+
+// How many comment requests export comments --chart runs at once.
+inline constexpr int default_jobs = 4;
+inline constexpr int most_jobs = 16;
 
 struct Invocation {
   Command command = Command::window;
@@ -19,7 +30,10 @@ struct Invocation {
   std::optional<std::string> config_file;   // --config
   bool verbose = false;
   ExportFormat format = ExportFormat::tsv;
-  std::string thread_id;  // export comments THREAD_ID, as given (UTF-8)
+  std::string thread_id;              // export comments THREAD_ID, as given (UTF-8)
+  std::optional<std::string> output;  // --output FILE, instead of stdout
+  int jobs = default_jobs;            // --jobs, from 1 to most_jobs
+  bool quiet = false;                 // --quiet: no progress line
 };
 
 // Reads the program's arguments (the first is the program's own name) with Qt's parser; on

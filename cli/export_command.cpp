@@ -1,88 +1,269 @@
 #include "cli/export_command.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "cli/archive.h"
+#include "cli/export_output.h"
+#include "cli/export_rows.h"
+#include "cli/interruption.h"
 #include "cli/messages.h"
+#include "cli/progress_line.h"
 #include "text/code_page.h"
 #include "workflow/workflow.h"
 
 namespace hc {
 namespace {
 
-std::vector<std::string> utf8_cells(const MemoryControls::Row& row) {
-  std::vector<std::string> cells;
-  cells.reserve(row.cells.size());
-  for (const std::string& cell : row.cells) {
-    cells.push_back(code_page_to_utf8(cell));
-  }
-  return cells;
+// What the runs below return when the stop came before they were done; run_export tells it.
+constexpr int exit_stopped = -1;
+
+std::string now_utc() {
+  return utc_iso_8601(std::chrono::system_clock::now());
 }
 
-bool write_all(std::FILE* out, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+// Where the rows of export comments --chart go, song by song.
+class ChartCommentsSink {
+ public:
+  virtual ~ChartCommentsSink() = default;
+  // Each false with error().
+  [[nodiscard]] virtual bool begin() = 0;
+  [[nodiscard]] virtual bool add_song(const std::vector<std::string>& song,
+                                      const std::vector<std::vector<std::string>>& comments) = 0;
+  [[nodiscard]] virtual bool finish(std::size_t songs, std::size_t failed) = 0;
+  virtual std::string error() const = 0;
+};
+
+class TextSink final : public ChartCommentsSink {
+ public:
+  TextSink(ExportOutput output, ExportFormat format)
+      : output_(std::move(output)), writer_(chart_comment_columns(), format) {}
+
+  bool begin() override { return written(output_.write(writer_.begin())); }
+  bool add_song(const std::vector<std::string>& song,
+                const std::vector<std::vector<std::string>>& comments) override {
+    for (const std::vector<std::string>& comment : comments) {
+      if (!written(output_.write(writer_.row(chart_comment_cells(song, comment))))) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool finish(std::size_t, std::size_t) override {
+    return written(output_.write(writer_.end()) && output_.commit());
+  }
+  std::string error() const override { return error_; }
+
+ private:
+  bool written(bool ok) {
+    if (!ok) {
+      error_ = std::string("cannot write the rows: ") + std::strerror(errno);
+    }
+    return ok;
+  }
+
+  ExportOutput output_;
+  TableWriter writer_;
+  std::string error_;
+};
+
+class ArchiveSink final : public ChartCommentsSink {
+ public:
+  ArchiveSink(Archive archive, std::string service_root)
+      : archive_(std::move(archive)), service_root_(std::move(service_root)) {}
+
+  bool begin() override { return archive_.begin_run(service_root_, started_at_); }
+  bool add_song(const std::vector<std::string>& song,
+                const std::vector<std::vector<std::string>>& comments) override {
+    return archive_.add_song(song, comments);
+  }
+  bool finish(std::size_t songs, std::size_t failed) override {
+    return archive_.commit_run(now_utc(), static_cast<std::int64_t>(songs),
+                               static_cast<std::int64_t>(failed));
+  }
+  std::string error() const override { return archive_.error(); }
+
+ private:
+  Archive archive_;
+  std::string service_root_;
+  std::string started_at_ = now_utc();
+};
+
+void report_failed(std::FILE* err, const RequestFailure& failure) {
+  std::fprintf(err, "hotcomments: export failed: %s\n", failure_description(failure).c_str());
+}
+
+// export chart, export comments THREAD_ID.
+int run_table_export(const Invocation& invocation, const ServiceSettings& settings, std::FILE* out,
+                     std::FILE* err, const std::stop_token& stop) {
+  Result<ExportOutput> opened = ExportOutput::open(invocation.output, out);
+  if (!opened) {
+    std::fprintf(err, "hotcomments: %s\n", opened.error().c_str());
+    return exit_refused;
+  }
+  ExportOutput output = std::move(opened).value();
+  ExportControls controls;
+  controls.set_verbose(invocation.verbose);
+  controls.set_stop(stop);
+  Table table;
+  if (invocation.command == Command::export_comments) {
+    load_thread_comments(controls, settings, utf8_to_code_page(invocation.thread_id));
+    table = comments_table(controls);
+  } else {
+    Workflow(controls, settings).load_chart();
+    table = chart_table(controls);
+  }
+  if (stop.stop_requested()) {
+    return exit_stopped;
+  }
+  if (controls.failure()) {
+    report_failed(err, *controls.failure());
+    return exit_failed;
+  }
+  if (!output.write(write_table(table, invocation.format)) || !output.commit()) {
+    std::fprintf(err, "hotcomments: export failed: cannot write the rows: %s\n",
+                 std::strerror(errno));
+    return exit_failed;
+  }
+  return exit_done;
+}
+
+// Where the rows of --chart go, checked before any request is made.
+Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocation,
+                                                     const ServiceSettings& settings,
+                                                     std::FILE* out) {
+  if (invocation.format == ExportFormat::sqlite) {
+    Result<Archive> archive = Archive::check(invocation.output.value_or(""));
+    if (!archive) {
+      return ErrorText{archive.error()};
+    }
+    return std::unique_ptr<ChartCommentsSink>(
+        std::make_unique<ArchiveSink>(std::move(archive).value(), settings.service_root_url));
+  }
+  Result<ExportOutput> output = ExportOutput::open(invocation.output, out);
+  if (!output) {
+    return ErrorText{output.error()};
+  }
+  return std::unique_ptr<ChartCommentsSink>(
+      std::make_unique<TextSink>(std::move(output).value(), invocation.format));
+}
+
+struct LeftOut {
+  std::string thread_id;  // UTF-8
+  RequestFailure failure;
+};
+
+// export comments --chart.
+int run_chart_comments_export(const Invocation& invocation, const ServiceSettings& settings,
+                              std::FILE* out, std::FILE* err, const ExportRunOptions& options,
+                              const std::stop_token& stop) {
+  Result<std::unique_ptr<ChartCommentsSink>> opened = open_sink(invocation, settings, out);
+  if (!opened) {
+    std::fprintf(err, "hotcomments: %s\n", opened.error().c_str());
+    return exit_refused;
+  }
+  const std::unique_ptr<ChartCommentsSink> sink = std::move(opened).value();
+
+  ExportControls chart;
+  chart.set_verbose(invocation.verbose);
+  chart.set_stop(stop);
+  Workflow(chart, settings).load_chart();
+  if (stop.stop_requested()) {
+    return exit_stopped;
+  }
+  if (chart.failure()) {
+    report_failed(err, *chart.failure());
+    return exit_failed;
+  }
+  std::vector<std::vector<std::string>> songs;
+  std::vector<std::string> thread_ids;  // as the handler reads them, in the program's code page
+  for (const MemoryControls::Row& row : chart.rows(ListView::SongList)) {
+    songs.push_back(song_cells(row));
+    thread_ids.push_back(row[SongColumn::comment_thread_id]);
+  }
+  if (!sink->begin()) {
+    std::fprintf(err, "hotcomments: export failed: %s\n", sink->error().c_str());
+    return exit_failed;
+  }
+
+  ProgressLine progress(err, !invocation.quiet && ::isatty(::fileno(err)) == 1, songs.size());
+  CommentJobOptions jobs;
+  jobs.jobs = invocation.jobs;
+  jobs.retry_delays = options.retry_delays;
+  jobs.verbose = invocation.verbose;
+  jobs.log = [&progress](const std::string& line) { progress.print(line); };
+  jobs.song_done = [&progress](const SongComments& song) {
+    progress.song_done(song.failure.has_value(), song.rows.size());
+  };
+  std::vector<LeftOut> left_out;
+  bool sink_failed = false;
+  const bool complete = load_comments_in_order(
+      settings, thread_ids, jobs, stop, [&](std::size_t index, SongComments&& song) {
+        if (song.failure) {
+          left_out.push_back(
+              {songs[index][static_cast<std::size_t>(index_of(SongColumn::comment_thread_id))],
+               std::move(*song.failure)});
+          return true;
+        }
+        sink_failed = !sink->add_song(songs[index], song.rows);
+        return !sink_failed;
+      });
+  progress.finish();
+  if (stop.stop_requested()) {
+    return exit_stopped;
+  }
+  if (!complete || !sink->finish(songs.size(), left_out.size())) {
+    std::fprintf(err, "hotcomments: export failed: %s\n", sink->error().c_str());
+    return exit_failed;
+  }
+  for (const LeftOut& song : left_out) {
+    std::fprintf(err, "hotcomments: left out %s: %s\n", song.thread_id.c_str(),
+                 failure_description(song.failure).c_str());
+  }
+  return left_out.empty() ? exit_done : exit_failed;
 }
 
 }  // namespace
 
-Table chart_table(const ExportControls& controls) {
-  Table table;
-  table.columns = {{"number", CellKind::integer},
-                   {"artist", CellKind::text},
-                   {"title", CellKind::text},
-                   {"id", CellKind::text},
-                   {"thread_id", CellKind::text}};
-  for (const auto& row : controls.rows(ListView::SongList)) {
-    table.rows.push_back(utf8_cells(row));  // the columns are SongColumn's, in order
-  }
-  return table;
-}
-
-Table comments_table(const ExportControls& controls) {
-  Table table;
-  table.columns = {{"number", CellKind::integer}, {"hot", CellKind::boolean},
-                   {"nickname", CellKind::text},  {"content", CellKind::text},
-                   {"time", CellKind::text},      {"avatar_url", CellKind::text},
-                   {"likes", CellKind::text}};
-  for (const auto& row : controls.rows(ListView::CommentList)) {
-    std::vector<std::string> cells = utf8_cells(row);
-    // Hot comments are the rows that show the emblem (image 0).
-    cells.insert(cells.begin() + 1, row.image == 0 ? "true" : "false");
-    table.rows.push_back(std::move(cells));
-  }
-  return table;
+bool is_thread_id(std::string_view id) {
+  return !id.empty() && std::ranges::all_of(id, [](char c) {
+    return c > ' ' && c < '\x7f' && std::string_view("/?#%&").find(c) == std::string_view::npos;
+  });
 }
 
 int run_export(const Invocation& invocation, const ServiceSettings& settings, std::FILE* out,
-               std::FILE* err) {
-  ExportControls controls;
-  controls.set_verbose(invocation.verbose);
-  Workflow workflow(controls, settings);
-  Table table;
-  if (invocation.command == Command::export_comments) {
-    // The handler reads the thread id from the selected song, as after a click in the window.
-    const int row = controls.insert_row(ListView::SongList);
-    controls.set_cell_text(ListView::SongList, row, index_of(SongColumn::comment_thread_id),
-                           utf8_to_code_page(invocation.thread_id));
-    controls.select(ListView::SongList, row);
-    workflow.load_hot_comments();
-    table = comments_table(controls);
-  } else {
-    workflow.load_chart();
-    table = chart_table(controls);
+               std::FILE* err, const ExportRunOptions& options) {
+  if (invocation.command == Command::export_comments && !is_thread_id(invocation.thread_id)) {
+    std::fprintf(err,
+                 "hotcomments: export comments: \"%s\" is not a thread id (printable ASCII "
+                 "without space, /, ?, #, %% or &)\n",
+                 escaped_text(invocation.thread_id).c_str());
+    return exit_refused;
   }
-  if (controls.failure()) {
-    std::fprintf(err, "hotcomments: export failed: %s\n",
-                 failure_description(*controls.failure()).c_str());
-    return 1;
+  if (!service_configured(settings)) {
+    std::fprintf(
+        err, "hotcomments: no service is configured: %s\n",
+        unconfigured_service_advice(settings_file_to_name(invocation.config_file)).c_str());
+    return exit_refused;
   }
-  if (!write_all(out, write_table(table, invocation.format))) {
-    std::fprintf(err, "hotcomments: export failed: cannot write the rows: %s\n",
-                 std::strerror(errno));
-    return 1;
+  const Interruption interruption(options.stop);
+  const int code =
+      invocation.command == Command::export_chart_comments
+          ? run_chart_comments_export(invocation, settings, out, err, options,
+                                      interruption.stop_token())
+          : run_table_export(invocation, settings, out, err, interruption.stop_token());
+  if (code == exit_stopped) {
+    std::fprintf(err, "hotcomments: export stopped; nothing was written\n");
+    return interruption.exit_code();
   }
-  return 0;
+  return code;
 }
 
 }  // namespace hc

@@ -1,22 +1,42 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <stop_token>
+#include <string_view>
+#include <vector>
 
 #include "cli/command_line.h"
-#include "cli/export_controls.h"
-#include "cli/table_writer.h"
+#include "cli/comment_jobs.h"
 #include "workflow/service_settings.h"
 
 namespace hc {
 
-// The lists as export writes them, cell for cell as the window shows them, in UTF-8.
-Table chart_table(const ExportControls& controls);
-Table comments_table(const ExportControls& controls);
+inline constexpr int exit_done = 0;
+inline constexpr int exit_failed = 1;   // a request failed, or the rows could not be written
+inline constexpr int exit_refused = 2;  // a wrong argument, or no service configured
 
-// Runs the handler of an export command and writes its rows to `out`. Returns the exit code:
-// 0 when the export is complete (an empty list too), 1 when the request failed or the rows
-// could not be written; then `err` has one line saying why and nothing went to `out`.
+// A thread id as export sends it in the comment request's path: printable ASCII without a
+// space or any of / ? # % &, so that it stays one path segment, unescaped. (The window sends
+// what the song list's cell holds, whatever it is, and so does export comments --chart.)
+[[nodiscard]] bool is_thread_id(std::string_view id);
+
+// What a caller other than main() may set: the waits before a song's further tries, and a stop
+// of its own that acts as Ctrl+C does.
+struct ExportRunOptions {
+  std::vector<std::chrono::milliseconds> retry_delays = default_retry_delays;
+  std::stop_token stop;
+};
+
+// Runs the handlers of an export command and writes the rows to `out` or to --output. Returns
+// the exit code: 0 when the export is complete (an empty list too); 1 when a request failed
+// (the chart's, or with --chart a song's after its last try) or the rows could not be written;
+// 2 for a thread id that is not one, when no service is configured (nothing is sent then) or
+// when --output cannot be used; 128 + the signal's number when Ctrl+C or a signal stopped it.
+// Whatever ends it early leaves nothing written: no output, an older --output file as it was,
+// the database as it was. Only a song left out by --chart spares the rest, which is written.
+// `err` gets one line for each failure.
 int run_export(const Invocation& invocation, const ServiceSettings& settings, std::FILE* out,
-               std::FILE* err);
+               std::FILE* err, const ExportRunOptions& options = {});
 
 }  // namespace hc

@@ -9,7 +9,7 @@ namespace hc {
 void ExportControls::set_picture(const Bytes&) {}
 
 void ExportControls::run_while_busy(const Wait& wait) {
-  wait(std::stop_token());
+  wait(stop_);
 }
 
 void ExportControls::report_failure(ClickedControl, const RequestFailure& failure) {
@@ -17,8 +17,14 @@ void ExportControls::report_failure(ClickedControl, const RequestFailure& failur
 }
 
 void ExportControls::report_request(const RequestOutcome& request) {
-  if (verbose_) {
-    std::fprintf(stderr, "hotcomments: %s\n", request_log_line(request).c_str());
+  if (!verbose_) {
+    return;
+  }
+  const std::string line = "hotcomments: " + request_log_line(request);
+  if (log_) {
+    log_(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
 }
 

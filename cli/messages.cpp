@@ -1,5 +1,6 @@
 #include "cli/messages.h"
 
+#include "cli/settings_file.h"
 #include "text/code_page.h"
 
 namespace hc {
@@ -12,7 +13,7 @@ std::string request_log_line(const RequestOutcome& request) {
                      std::to_string(request.elapsed.count()) + " ms";
   switch (request.error) {
     case RequestError::none:
-      return line;
+      return request.from_memory ? line + ", served from memory" : line;
     case RequestError::cannot_connect:
       return line + ", cannot connect";
     case RequestError::timed_out:
@@ -40,6 +41,54 @@ std::string failure_description(const RequestFailure& failure) {
       break;
   }
   return "answer not understood: " + url;
+}
+
+std::string escaped_text(std::string_view text) {
+  static constexpr char hex_digits[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\':
+        shown += "\\\\";
+        break;
+      case '"':
+        shown += "\\\"";
+        break;
+      case '\t':
+        shown += "\\t";
+        break;
+      case '\r':
+        shown += "\\r";
+        break;
+      case '\n':
+        shown += "\\n";
+        break;
+      default:
+        if (byte >= 0x20 && byte < 0x7F) {
+          shown += c;
+        } else {
+          shown += "\\x";
+          shown += hex_digits[byte >> 4];
+          shown += hex_digits[byte & 0x0F];
+        }
+    }
+  }
+  return shown;
+}
+
+std::string settings_file_to_name(const std::optional<std::string>& config_file) {
+  if (config_file) {
+    return *config_file;
+  }
+  if (const auto path = default_settings_path()) {
+    return path->string();
+  }
+  return "$XDG_CONFIG_HOME/hotcomments/hotcomments.conf";
+}
+
+std::string unconfigured_service_advice(std::string_view settings_file) {
+  return "set root_url in " + std::string(settings_file) + " (see man hotcomments)";
 }
 
 }  // namespace hc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "text/json_quote.h"
 
@@ -63,54 +64,67 @@ std::string json_value(const TableColumn& column, const std::string& cell) {
   return json_quote(cell);
 }
 
-template <typename Field>
-std::string delimited(const Table& table, char separator, std::string_view line_end, Field field) {
-  std::string text;
-  const auto add_line = [&](const auto& cells, auto cell_of) {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) {
-        text += separator;
-      }
-      text += field(cell_of(cells[i]));
-    }
-    text += line_end;
-  };
-  add_line(table.columns, [](const TableColumn& c) -> std::string_view { return c.name; });
-  for (const auto& row : table.rows) {
-    add_line(row, [](const std::string& cell) -> std::string_view { return cell; });
+std::string json_row(const std::vector<TableColumn>& columns,
+                     const std::vector<std::string>& cells) {
+  std::string text = "  {";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    text += i > 0 ? ", " : "";
+    text += json_quote(columns[i].name) + ": " + json_value(columns[i], cells[i]);
   }
-  return text;
+  return text + "}";
 }
 
-std::string json_table(const Table& table) {
-  if (table.rows.empty()) {
-    return "[]\n";
-  }
-  std::string text = "[\n";
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    text += "  {";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-      text += i > 0 ? ", " : "";
-      text +=
-          json_quote(table.columns[i].name) + ": " + json_value(table.columns[i], table.rows[r][i]);
+// The fields of one line or record, joined by the format's separator and ended.
+template <typename Cells, typename Text>
+std::string delimited_line(const Cells& cells, ExportFormat format, Text text_of) {
+  const bool csv = format == ExportFormat::csv;
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) {
+      line += csv ? ',' : '\t';
     }
-    text += r + 1 < table.rows.size() ? "},\n" : "}\n";
+    const std::string_view text = text_of(cells[i]);
+    line += csv ? csv_field(text) : tsv_field(text);
   }
-  return text + "]\n";
+  return line + (csv ? "\r\n" : "\n");
 }
 
 }  // namespace
 
 std::string write_table(const Table& table, ExportFormat format) {
-  switch (format) {
-    case ExportFormat::csv:
-      return delimited(table, ',', "\r\n", csv_field);
-    case ExportFormat::json:
-      return json_table(table);
-    case ExportFormat::tsv:
-      break;
+  TableWriter writer(table.columns, format);
+  std::string text = writer.begin();
+  for (const auto& row : table.rows) {
+    text += writer.row(row);
   }
-  return delimited(table, '\t', "\n", tsv_field);
+  return text + writer.end();
+}
+
+TableWriter::TableWriter(std::vector<TableColumn> columns, ExportFormat format)
+    : columns_(std::move(columns)), format_(format) {}
+
+std::string TableWriter::begin() const {
+  if (format_ == ExportFormat::json) {
+    return "[";
+  }
+  return delimited_line(columns_, format_,
+                        [](const TableColumn& column) -> std::string_view { return column.name; });
+}
+
+std::string TableWriter::row(const std::vector<std::string>& cells) {
+  ++rows_;
+  if (format_ == ExportFormat::json) {
+    return (rows_ == 1 ? "\n" : ",\n") + json_row(columns_, cells);
+  }
+  return delimited_line(cells, format_,
+                        [](const std::string& cell) -> std::string_view { return cell; });
+}
+
+std::string TableWriter::end() const {
+  if (format_ == ExportFormat::json) {
+    return rows_ == 0 ? "]\n" : "\n]\n";
+  }
+  return {};
 }
 
 }  // namespace hc

@@ -5,7 +5,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -85,14 +87,21 @@ struct DemoService::Impl {
   std::vector<Connection> connections;  // only the front thread touches it
 
   mutable std::mutex mutex;  // guards what follows
+  std::condition_variable stopping_changed;
   std::vector<RecordedRequest> requests;
   std::map<std::string, DemoAnswer> answers;
+  std::map<std::string, demo::Thread> threads;
+  std::map<std::string, std::chrono::milliseconds> delays;  // by path prefix
+  std::map<std::string, std::pair<int, int>> failures;      // by path: times left, status
+  int at_once = 0;
+  int most_at_once = 0;
   std::ostream* log = nullptr;
   std::string chart_page_html = demo::chart_page(demo::chart_songs());
 
   std::string root_url() const { return "http://127.0.0.1:" + std::to_string(port); }
 
   void add_routes();
+  void delay_answer(const RecordedRequest& request);
   void accept_loop();
   void serve(Socket client);
   void record(const RecordedRequest& request);
@@ -106,6 +115,14 @@ void DemoService::Impl::add_routes() {
   backend.set_pre_routing_handler(
       [this](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard lock(mutex);
+        if (const auto failure = failures.find(request.path);
+            failure != failures.end() && failure->second.first > 0) {
+          --failure->second.first;
+          response.status = failure->second.second;
+          response.set_content("{\"code\":" + std::to_string(failure->second.second) + "}",
+                               "application/json;charset=UTF-8");
+          return httplib::Server::HandlerResponse::Handled;
+        }
         const auto answer = answers.find(request.path);
         if (answer == answers.end()) {
           return httplib::Server::HandlerResponse::Unhandled;
@@ -132,8 +149,13 @@ void DemoService::Impl::add_routes() {
                            "application/json;charset=UTF-8");
       return;
     }
-    response.set_content(demo::comments_json(demo::thread_comments(thread_id), root_url()),
-                         "application/json;charset=UTF-8");
+    demo::Thread thread;
+    {
+      std::lock_guard lock(mutex);
+      const auto found = threads.find(thread_id);
+      thread = found != threads.end() ? found->second : demo::thread_comments(thread_id);
+    }
+    response.set_content(demo::comments_json(thread, root_url()), "application/json;charset=UTF-8");
   });
 
   backend.Get(R"(/avatar/(\d{1,6})\.(png|jpg))",
@@ -166,6 +188,20 @@ void DemoService::Impl::record(const RecordedRequest& request) {
   }
 }
 
+void DemoService::Impl::delay_answer(const RecordedRequest& request) {
+  const std::string path = request.target.substr(0, request.target.find('?'));
+  std::unique_lock lock(mutex);
+  std::chrono::milliseconds delay{};
+  std::size_t longest = 0;
+  for (const auto& [prefix, wait] : delays) {
+    if (path.starts_with(prefix) && prefix.size() >= longest) {
+      longest = prefix.size();
+      delay = wait;
+    }
+  }
+  stopping_changed.wait_for(lock, delay, [this] { return stopping.load(); });
+}
+
 void DemoService::Impl::serve(Socket client) {
   loopback::ReadOptions options;
   options.answer_continue = true;
@@ -174,13 +210,19 @@ void DemoService::Impl::serve(Socket client) {
     return;
   }
   record(*request);
-  Socket server = loopback::connect_to_loopback(backend_port);
-  if (!server.valid() ||
-      !loopback::write_all(server.fd(), head_for_backend(*request) + request->body)) {
-    return;
+  {
+    std::lock_guard lock(mutex);
+    most_at_once = std::max(most_at_once, ++at_once);
   }
-  relay_answer(server.fd(), client.fd());
-  ::shutdown(client.fd(), SHUT_WR);
+  delay_answer(*request);
+  Socket server = loopback::connect_to_loopback(backend_port);
+  if (server.valid() &&
+      loopback::write_all(server.fd(), head_for_backend(*request) + request->body)) {
+    relay_answer(server.fd(), client.fd());
+    ::shutdown(client.fd(), SHUT_WR);
+  }
+  std::lock_guard lock(mutex);
+  --at_once;
 }
 
 void DemoService::Impl::accept_loop() {
@@ -248,7 +290,11 @@ void DemoService::stop() {
   if (!impl_->listener.valid()) {
     return;
   }
-  impl_->stopping = true;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->stopping_changed.notify_all();
   ::shutdown(impl_->listener.fd(), SHUT_RDWR);  // wakes the front's poll at once
   impl_->front_thread.join();
   impl_->listener.reset();
@@ -274,6 +320,47 @@ void DemoService::set_answer(std::string path, DemoAnswer answer) {
   impl_->answers[std::move(path)] = std::move(answer);
 }
 
+void DemoService::set_chart(const std::vector<demo::Song>& songs) {
+  std::string page = demo::chart_page(songs);
+  std::lock_guard lock(impl_->mutex);
+  impl_->chart_page_html = std::move(page);
+}
+
+void DemoService::set_thread(const std::string& thread_id, demo::Thread thread) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->threads[thread_id] = std::move(thread);
+}
+
+void DemoService::set_delay(std::string path_prefix, std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->delays[std::move(path_prefix)] = delay;
+}
+
+void DemoService::fail_next(std::string path, int times, int status) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->failures[std::move(path)] = {times, status};
+}
+
+void DemoService::clear_answers() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->answers.clear();
+  impl_->delays.clear();
+  impl_->failures.clear();
+}
+
+int DemoService::request_count(std::string_view path_prefix) const {
+  std::lock_guard lock(impl_->mutex);
+  return static_cast<int>(
+      std::ranges::count_if(impl_->requests, [path_prefix](const RecordedRequest& request) {
+        return request.target.starts_with(path_prefix);
+      }));
+}
+
+int DemoService::most_at_once() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->most_at_once;
+}
+
 std::vector<RecordedRequest> DemoService::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->requests;
@@ -282,6 +369,7 @@ std::vector<RecordedRequest> DemoService::requests() const {
 void DemoService::clear_requests() {
   std::lock_guard lock(impl_->mutex);
   impl_->requests.clear();
+  impl_->most_at_once = impl_->at_once;
 }
 
 }  // namespace hc

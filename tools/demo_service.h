@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/demo_data.h"
 #include "tools/loopback/request_reader.h"
 
 namespace hc {
@@ -46,7 +48,26 @@ class DemoService {
   // What a path (without query) answers from now on, whatever the method.
   void set_answer(std::string path, DemoAnswer answer);
 
+  // The chart page lists these songs from now on.
+  void set_chart(const std::vector<demo::Song>& songs);
+  // The comment API answers these comments for the thread from now on.
+  void set_thread(const std::string& thread_id, demo::Thread thread);
+
+  // Misbehaving answers. Every request whose path starts with `path_prefix` is answered only
+  // after `delay` (the longest prefix that matches counts; a zero delay takes it back).
+  void set_delay(std::string path_prefix, std::chrono::milliseconds delay);
+  // The next `times` requests for the path answer `status` with a short JSON body, then it
+  // answers as before.
+  void fail_next(std::string path, int times, int status = 500);
+  // Back to the generated answers: no fixed answers, delays or failures.
+  void clear_answers();
+
   std::vector<RecordedRequest> requests() const;
+  // How many requests for paths starting with the prefix have arrived.
+  int request_count(std::string_view path_prefix) const;
+  // The most requests that were being answered at the same time, delays included.
+  int most_at_once() const;
+  // Forgets the recorded requests and the most at once.
   void clear_requests();
 
  private:

@@ -12,13 +12,16 @@ namespace hc {
 struct Downloaded {
   Bytes bytes;  // the whole body, whatever the status; empty when the download failed
   RequestError error = RequestError::none;  // why no complete answer came; none when one did
-  int status = 0;  // the final answer's HTTP status; 0 when no status line arrived
+  int status = 0;            // the final answer's HTTP status; 0 when no status line arrived
+  bool from_memory = false;  // served from the downloads kept, without a request
 };
 
 // A plain HTTP/1.0 GET of an http or https URL, redirects followed (to http or https only),
 // straight to the server without cookies. Brings back the whole body whatever the status; empty
 // bytes for an empty or unusable URL, another scheme, a transfer that failed or was stopped, and
-// a body over 16 MiB. An empty URL sends nothing.
+// a body over 16 MiB. An empty URL sends nothing. A download that succeeded (status 2xx, a body)
+// is kept in memory for the program's life, up to 32 MiB in all with the one used longest ago
+// going first, and the same URL is then served from there without a request.
 [[nodiscard]] Downloaded download_bytes(std::string_view url, std::stop_token stop = {});
 
 }  // namespace hc

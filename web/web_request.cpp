@@ -11,6 +11,7 @@
 #include "web/cookies.h"
 #include "web/headers.h"
 #include "web/internet/internet.h"
+#include "web/transfer_errors.h"
 #include "web/url.h"
 
 namespace hc {
@@ -88,22 +89,6 @@ Bytes read_body(InternetRequest& request) {
     body.insert(body.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
   }
   return body;
-}
-
-RequestError request_error_of(TransferError error) {
-  switch (error) {
-    case TransferError::none:
-      return RequestError::none;
-    case TransferError::cannot_connect:
-      return RequestError::cannot_connect;
-    case TransferError::timed_out:
-      return RequestError::timed_out;
-    case TransferError::stopped:
-      return RequestError::stopped;
-    case TransferError::failed:
-      break;
-  }
-  return RequestError::failed;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct RequestOutcome {
   int status = 0;                  // the final answer's HTTP status, 0 when no status line came
   std::size_t bytes_received = 0;  // the body as it came, before conversion
   std::chrono::milliseconds elapsed{};
+  bool from_memory = false;  // an avatar served from the downloads kept, without a request
 };
 
 }  // namespace hc

@@ -28,6 +28,7 @@ Fetched<Bytes> timed(Method method, std::string url, Transfer transfer) {
   fetched.outcome.error = got.error;
   fetched.outcome.status = got.status;
   fetched.outcome.bytes_received = got.bytes.size();
+  fetched.outcome.from_memory = got.from_memory;
   fetched.body = std::move(got.bytes);
   return fetched;
 }
@@ -49,6 +50,11 @@ Fetched<std::string> send_for_text(std::string url, Method method, std::string b
     Bytes bytes = web_request(request);
     return Downloaded{std::move(bytes), request.error, request.status};
   });
+  // A transfer that broke off or timed out may still have brought a whole-looking body; it
+  // counts as failed all the same, and a failure gives the handlers nothing.
+  if (fetched.outcome.error != RequestError::none) {
+    return {{}, std::move(fetched.outcome)};
+  }
   return {text_from_bytes(convert_response_body(fetched.body)), std::move(fetched.outcome)};
 }
 

@@ -36,12 +36,14 @@ struct Fetched {
   RequestOutcome outcome;
 };
 
-// GET of the chart page: its body converted from UTF-8 to text, empty when nothing came.
-// A stop ends the transfer early, with nothing.
+// GET of the chart page: its body converted from UTF-8 to text, empty when the request
+// failed (nothing came, or the transfer broke off or timed out on the way). A stop ends the
+// transfer early, with nothing.
 [[nodiscard]] Fetched<std::string> fetch_chart_page(const ServiceSettings& settings,
                                                     std::stop_token stop = {});
 
-// POST of the comment request for one thread: the answer as text, empty when nothing came.
+// POST of the comment request for one thread: the answer as text, empty when the request
+// failed, as above.
 [[nodiscard]] Fetched<std::string> fetch_comments(const ServiceSettings& settings,
                                                   std::string_view thread_id,
                                                   std::stop_token stop = {});

@@ -9,9 +9,11 @@
 namespace hc {
 namespace {
 
-// Set by the build (HOTCOMMENTS_SERVICE_ROOT_URL, HOTCOMMENTS_SERVICE_HOST).
+// Set by the build (HOTCOMMENTS_SERVICE_ROOT_URL, HOTCOMMENTS_SERVICE_HOST and the placeholder
+// root).
 constexpr std::string_view built_in_root_url = HOTCOMMENTS_SERVICE_ROOT_URL;
 constexpr std::string_view built_in_host = HOTCOMMENTS_SERVICE_HOST;
+constexpr std::string_view placeholder_root_url = HOTCOMMENTS_PLACEHOLDER_ROOT_URL;
 
 constexpr std::array<std::string_view, 6> known_keys = {
     setting_keys::root_url,        setting_keys::host,   setting_keys::chart_cookies,
@@ -135,6 +137,10 @@ bool is_service_root_url(std::string_view url) {
 
 ServiceSettings built_in_service_settings() {
   return settings_for_root(built_in_root_url, built_in_host);
+}
+
+bool service_configured(const ServiceSettings& settings) {
+  return !equals_ignore_case(settings.service_root_url, placeholder_root_url);
 }
 
 bool is_secret_setting(std::string_view key) {

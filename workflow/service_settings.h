@@ -35,6 +35,10 @@ ServiceSettings settings_for_root(std::string_view root_url, std::string_view ho
 // The settings this build was configured with.
 ServiceSettings built_in_service_settings();
 
+// False while the root is the placeholder a build has when it is given none (letter case
+// aside): then there is no service to send anything to.
+[[nodiscard]] bool service_configured(const ServiceSettings& settings);
+
 // The names of the values a user may set, as a settings file spells them.
 namespace setting_keys {
 inline constexpr std::string_view root_url = "root_url";

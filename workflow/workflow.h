@@ -15,6 +15,8 @@ class Workflow {
   void load_hot_comments();
   void show_comment();
 
+  const ServiceSettings& settings() const { return settings_; }
+
  private:
   Controls& controls_;
   ServiceSettings settings_;

@@ -1,12 +1,19 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/report_model.h"
 #include "app/report_view.h"
 #include "tests/app/window_fixture.h"
 
@@ -165,6 +172,230 @@ TEST_F(WindowEventsTest, ASelectedRowIsDrawnOnlyWhileTheListHasTheFocus) {
   EXPECT_EQ(colour_at_row(), QColor(Qt::white));
   EXPECT_EQ(list.palette().cacheKey(), palette_key);
   EXPECT_EQ(list.horizontalHeader()->palette().cacheKey(), header_palette_key);
+}
+
+// Keys and the row menu. Each list rests for 50 ms unless a test sets another time.
+class WindowKeysTest : public WindowEventsTest {
+ protected:
+  static constexpr std::chrono::milliseconds rest{50};
+
+  void SetUp() override {
+    WindowEventsTest::SetUp();
+    for (ListView list : {ListView::SongList, ListView::CommentList}) {
+      widget(list).set_rest_time(rest);
+    }
+  }
+
+  // Row `row` selected and the list focused, with no event raised.
+  ReportView& start_at(ListView list, int row) {
+    ReportView& view = widget(list);
+    view.setFocus();
+    view.setCurrentIndex(view.model()->index(row, 0));
+    calls.clear();
+    return view;
+  }
+
+  // A press of a key that is held down: the window system repeats it.
+  static void press(QWidget& widget, Qt::Key key, bool repeated = false,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), repeated);
+    QApplication::sendEvent(&widget, &event);
+  }
+
+  // Waits for longer than the rest time, so that a rest that was going to end has ended.
+  static void let_rest() { QTest::qWait(static_cast<int>(rest.count()) * 4); }
+
+  QMenu* open_menu_at(ListView list, QPoint point) {
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {},
+                      widget(list).viewport()->mapTo(&window, point));
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  }
+
+  static QStringList item_texts(const QMenu& menu) {
+    QStringList texts;
+    for (const QAction* action : menu.actions()) {
+      texts << action->text();
+    }
+    return texts;
+  }
+
+  // Chooses the item as a user does, which closes the menu.
+  static void choose(QMenu& menu, int item) {
+    menu.setActiveAction(menu.actions().at(item));
+    QTest::keyClick(&menu, Qt::Key_Return);
+  }
+};
+
+TEST_F(WindowKeysTest, KeysMoveTheSelectionAlongTheRows) {
+  struct Case {
+    Qt::Key key;
+    int row_after;  // from row 1
+  };
+  const std::vector<Case> cases = {
+      {Qt::Key_Down, 2},     {Qt::Key_Up, 0},     {Qt::Key_Home, 0}, {Qt::Key_End, 2},
+      {Qt::Key_PageDown, 2}, {Qt::Key_PageUp, 0}, {Qt::Key_Left, 1}, {Qt::Key_Right, 1},
+  };
+  for (ListView list : {ListView::SongList, ListView::CommentList}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(
+          std::string(list == ListView::SongList ? "SongList, key " : "CommentList, key ") +
+          std::to_string(c.key));
+      ReportView& view = start_at(list, 1);
+      QTest::keyClick(&view, c.key);
+      EXPECT_EQ(controls.selected_row(list), c.row_after);
+      EXPECT_TRUE(calls.empty());
+      view.clearSelection();
+    }
+  }
+}
+
+// Tabbing into a list makes its first row current without selecting it: the first Down
+// selects that row rather than the one after it.
+TEST_F(WindowKeysTest, TheFirstStepAfterTabbingInSelectsTheCurrentRow) {
+  for (ListView list : {ListView::SongList, ListView::CommentList}) {
+    SCOPED_TRACE(list == ListView::SongList ? "SongList" : "CommentList");
+    ReportView& view = widget(list);
+    window.fetch_button().setFocus();
+    view.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(controls.selected_row(list), -1);
+    ASSERT_EQ(view.currentIndex().row(), 0);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(controls.selected_row(list), 0);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(controls.selected_row(list), 1);
+    view.clearSelection();
+  }
+}
+
+// Quick presses and a held key raise nothing until the selection rests, then one event for the
+// row where it rests. A click before the rest ends takes over.
+TEST_F(WindowKeysTest, TheSelectionRaisesOneEventOnceItRests) {
+  for (ListView list : {ListView::SongList, ListView::CommentList}) {
+    SCOPED_TRACE(list == ListView::SongList ? "SongList" : "CommentList");
+    ReportView& view = start_at(list, 0);
+    press(view, Qt::Key_Down);
+    press(view, Qt::Key_Down, true);
+    press(view, Qt::Key_Down, true);
+    press(view, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_TRUE(calls.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.empty(); }, 1000));
+    let_rest();
+    EXPECT_EQ(calls, (std::vector<Call>{{list, 1}}));
+
+    calls.clear();
+    press(view, Qt::Key_Down);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row_centre(list, 0));
+    let_rest();
+    EXPECT_EQ(calls, (std::vector<Call>{{list, 0}}));
+  }
+}
+
+TEST_F(WindowKeysTest, EnterRaisesTheEventAtOnceForTheSelectedRow) {
+  for (ListView list : {ListView::SongList, ListView::CommentList}) {
+    SCOPED_TRACE(list == ListView::SongList ? "SongList" : "CommentList");
+    ReportView& view = start_at(list, 0);
+    press(view, Qt::Key_Down);
+    press(view, Qt::Key_Return);
+    EXPECT_EQ(calls, (std::vector<Call>{{list, 1}}));
+    press(view, Qt::Key_Enter, false, Qt::KeypadModifier);
+    EXPECT_EQ(calls, (std::vector<Call>{{list, 1}, {list, 1}}));
+    // The rest that Down began is over: Enter acted for it.
+    let_rest();
+    EXPECT_EQ(calls.size(), 2u);
+
+    view.clearSelection();
+    calls.clear();
+    press(view, Qt::Key_Return);
+    EXPECT_TRUE(calls.empty());
+  }
+}
+
+TEST_F(WindowKeysTest, CtrlCCopiesTheShownCellsOfTheSelectedRow) {
+  for (int column = 1; column < song_column_count; ++column) {
+    controls.set_cell_text(ListView::SongList, 1, column,
+                           code_page_text(std::vector<const char*>{
+                               "", "周杰伦", "《晴天》", "186016", "R_SO_4_186016"}[column]));
+  }
+  const std::vector<const char*> comment = {
+      "2", "听众", "好听\t极了", "2020年1月1日", "http://a/1.jpg", "15"};
+  for (int column = 0; column < comment_column_count; ++column) {
+    controls.set_cell_text(ListView::CommentList, 1, column, code_page_text(comment[column]));
+  }
+  controls.set_row_image(ListView::CommentList, 1, 0);
+
+  struct Case {
+    ListView list;
+    QString copied;
+  };
+  for (const Case& c :
+       {Case{ListView::SongList, QString::fromUtf8("2\t周杰伦\t《晴天》")},
+        Case{ListView::CommentList, QString::fromUtf8("2\t听众\t好听\t极了\t2020年1月1日\t15")}}) {
+    QGuiApplication::clipboard()->clear();
+    ReportView& view = start_at(c.list, 1);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+    EXPECT_TRUE(calls.empty());
+  }
+}
+
+TEST_F(WindowKeysTest, ARightClickSelectsTheRowAndOpensItsMenuWithoutAnEvent) {
+  controls.set_cell_text(ListView::SongList, 2, index_of(SongColumn::id), "186016");
+  controls.set_cell_text(ListView::CommentList, 2, index_of(CommentColumn::content),
+                         code_page_text("评论的话"));
+  QStringList pages;
+  QObject::connect(&window, &MainWindow::song_page_requested,
+                   [&pages](const QString& id) { pages << id; });
+
+  struct Case {
+    ListView list;
+    QStringList items;
+    QString second_item_copies;  // empty for the page item
+  };
+  for (const Case& c :
+       {Case{ListView::SongList, {"复制", "打开歌曲页面"}, {}},
+        Case{ListView::CommentList, {"复制", "复制评论"}, QString::fromUtf8("评论的话")}}) {
+    SCOPED_TRACE(c.list == ListView::SongList ? "SongList" : "CommentList");
+    start_at(c.list, 0);
+    for (int item = 0; item < 2; ++item) {
+      QGuiApplication::clipboard()->clear();
+      QMenu* menu = open_menu_at(c.list, row_centre(c.list, 2));
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(controls.selected_row(c.list), 2);
+      EXPECT_EQ(item_texts(*menu), c.items);
+      choose(*menu, item);
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+      if (item == 0) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), widget(c.list).row_text(2));
+      } else if (!c.second_item_copies.isEmpty()) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.second_item_copies);
+      }
+    }
+    EXPECT_TRUE(calls.empty());
+
+    // Beside the rows: the selection goes, and there is no menu.
+    EXPECT_EQ(open_menu_at(c.list, below_the_rows(c.list)), nullptr);
+    EXPECT_EQ(controls.selected_row(c.list), -1);
+    let_rest();
+    EXPECT_TRUE(calls.empty());
+  }
+  EXPECT_EQ(pages, QStringList{"186016"});
+}
+
+// The menu key: the window system sends the list a menu request from the keyboard.
+TEST_F(WindowKeysTest, TheMenuKeyOpensTheMenuOfTheSelectedRow) {
+  ReportView& view = start_at(ListView::SongList, 1);
+  QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            view.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&view, &request);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  // No id in the row: there is no page to open.
+  EXPECT_FALSE(menu->actions().at(1)->isEnabled());
+  choose(*menu, 0);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("2\t\t"));
+  EXPECT_EQ(controls.selected_row(ListView::SongList), 1);
+  EXPECT_TRUE(calls.empty());
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -6,9 +8,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,19 +91,35 @@ TEST_F(WindowTest, TextsAtStart) {
 TEST_F(WindowTest, LabelsHaveTheirFontsAndShowTextAsIs) {
   struct LabelStyle {
     const char* name;
-    int pixel_size;
+    int pixel_size;  // the most, for a label whose text must fit its width
     bool fills_background;
+    bool fits_width;
   };
   const std::vector<LabelStyle> styles = {
-      {"NicknameLabel", 20, false},
-      {"NoteLabel", 21, false},
-      {"ArrowLabel", 24, true},
+      {"NicknameLabel", 20, false, false},
+      {"NoteLabel", 21, false, false},
+      {"ArrowLabel", 24, true, true},
   };
   for (const LabelStyle& style : styles) {
     SCOPED_TRACE(style.name);
     QLabel* label = control<QLabel>(style.name);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->font().pixelSize(), style.pixel_size);
+    if (style.fits_width) {
+      // The whole text shows within the label's designed width, in the largest size that fits.
+      const QFontMetrics metrics(label->font());
+      EXPECT_LE(label->font().pixelSize(), style.pixel_size);
+      EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width());
+      EXPECT_LE(metrics.boundingRect(label->text()).right(), label->contentsRect().right());
+      QFont larger = label->font();
+      larger.setPixelSize(larger.pixelSize() + 1);
+      const QFontMetrics larger_metrics(larger);
+      EXPECT_TRUE(larger.pixelSize() > style.pixel_size ||
+                  larger_metrics.horizontalAdvance(label->text()) > label->contentsRect().width() ||
+                  larger_metrics.boundingRect(label->text()).right() >
+                      label->contentsRect().right());
+    } else {
+      EXPECT_EQ(label->font().pixelSize(), style.pixel_size);
+    }
     EXPECT_EQ(label->font().family(), QApplication::font().family());
     EXPECT_EQ(label->font().weight(), QFont::Normal);
     EXPECT_EQ(label->autoFillBackground(), style.fills_background);
@@ -152,6 +173,17 @@ TEST_F(WindowTest, ContentBoxShowsItsSelectionOnlyWithTheFocus) {
   EXPECT_NE(box.viewport()->grab().toImage(), unselected);
 }
 
+TEST_F(WindowTest, ContentBoxTextCanBeSelectedAndCopied) {
+  controls.set_text(TextControl::ContentBox, code_page_text("评论比歌还好听"));
+  activate();
+  QPlainTextEdit& box = window.content_box();
+  box.setFocus();
+  QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("评论比歌还好听"));
+}
+
+// Button, then the lists from left to right, then the details.
 TEST_F(WindowTest, TabVisitsOnlyTheFourFocusableControls) {
   activate();
   window.fetch_button().setFocus();
@@ -162,12 +194,60 @@ TEST_F(WindowTest, TabVisitsOnlyTheFourFocusableControls) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << QApplication::focusWidget()->objectName();
   }
-  EXPECT_EQ(visited, (QStringList{"ContentBox", "CommentList", "SongList", "FetchButton"}));
+  EXPECT_EQ(visited, (QStringList{"SongList", "CommentList", "ContentBox", "FetchButton"}));
 
   for (const char* name :
        {"NoteLabel", "NicknameLabel", "AvatarBox", "DetailsGroup", "ArrowLabel"}) {
     EXPECT_EQ(control(name)->focusPolicy(), Qt::NoFocus) << name;
   }
+}
+
+// A keyboard user sees where the focus is: in a list, a frame around the current row, or
+// around the list while it has none.
+TEST_F(WindowTest, TheFocusShowsInTheListsWhenTabbedTo) {
+  activate();
+  for (int row = 0; row < 3; ++row) {
+    controls.insert_row(ListView::SongList);
+  }
+  ReportView& songs = window.song_list();
+  ReportView& comments = window.comment_list();
+  window.fetch_button().setFocus();
+  const QImage songs_without_focus = songs.viewport()->grab().toImage();
+  const QImage comments_without_focus = comments.viewport()->grab().toImage();
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(songs.hasFocus());
+  EXPECT_EQ(songs.selected_row(), -1);
+  EXPECT_NE(songs.viewport()->grab().toImage(), songs_without_focus);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(comments.hasFocus());
+  EXPECT_NE(comments.viewport()->grab().toImage(), comments_without_focus);
+  EXPECT_EQ(songs.viewport()->grab().toImage(), songs_without_focus);
+}
+
+// What a screen reader announces for each control that holds data, in the window's language.
+TEST_F(WindowTest, ControlsThatHoldDataHaveNames) {
+  const auto accessible = [](QWidget& widget, QAccessible::Text text) {
+    return QAccessible::queryAccessibleInterface(&widget)->text(text);
+  };
+  EXPECT_EQ(accessible(window.song_list(), QAccessible::Name), QString::fromUtf8("热门歌曲"));
+  EXPECT_EQ(accessible(window.comment_list(), QAccessible::Name), QString::fromUtf8("评论"));
+  EXPECT_EQ(accessible(window.content_box(), QAccessible::Name), QString::fromUtf8("评论内容"));
+  EXPECT_EQ(accessible(window.avatar_box(), QAccessible::Name), QString::fromUtf8("头像"));
+
+  controls.set_text(TextControl::NicknameLabel, code_page_text("听众甲"));
+  EXPECT_EQ(accessible(window.nickname_label(), QAccessible::Name), QString::fromUtf8("听众甲"));
+
+  const QString no_picture = accessible(window.avatar_box(), QAccessible::Description);
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  window.avatar_box().show_image(picture);
+  const QString with_picture = accessible(window.avatar_box(), QAccessible::Description);
+  EXPECT_FALSE(no_picture.isEmpty());
+  EXPECT_FALSE(with_picture.isEmpty());
+  EXPECT_NE(with_picture, no_picture);
+  window.avatar_box().clear_picture();
+  EXPECT_EQ(accessible(window.avatar_box(), QAccessible::Description), no_picture);
 }
 
 struct ColumnDesign {
@@ -307,6 +387,44 @@ TEST_F(FilledListTest, AClickSelectsOneWholeRow) {
   for (const QModelIndex& index : selected) {
     EXPECT_EQ(index.row(), 1);
   }
+}
+
+// The lists' columns are a little wider than the lists once the vertical scroll bar shows. A
+// click in any column keeps the first columns in sight; moving the selection still brings the
+// row into view vertically.
+TEST_F(WindowTest, AClickNeverScrollsAListSideways) {
+  // The item view brings a pressed cell into view once no double click can follow; a short
+  // double-click time keeps the wait for that short.
+  QStyleHints& hints = *QGuiApplication::styleHints();
+  const int double_click_time = hints.mouseDoubleClickInterval();
+  hints.setMouseDoubleClickInterval(20);
+  activate();
+  for (ListView list : {ListView::SongList, ListView::CommentList}) {
+    for (int row = 0; row < 40; ++row) {
+      controls.set_cell_text(list, controls.insert_row(list), 0, std::to_string(row + 1));
+    }
+    ReportView& view = list == ListView::SongList ? window.song_list() : window.comment_list();
+    SCOPED_TRACE(view.objectName().toStdString());
+    // The vertical scroll bar comes with the rows, and takes width from the columns.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.horizontalScrollBar()->maximum() > 0; }, 1000));
+    for (int column = 0; column < view.model()->columnCount(); ++column) {
+      if (view.isColumnHidden(column)) {
+        continue;
+      }
+      const QRect cell = view.visualRect(view.model()->index(2, column));
+      const QPoint at(std::min(cell.center().x(), view.viewport()->width() - 3), cell.center().y());
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+      QTest::qWait(200);
+      EXPECT_EQ(view.selected_row(), 2) << column;
+      EXPECT_EQ(view.horizontalScrollBar()->value(), 0) << column;
+    }
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(view.selected_row(), 39);
+    EXPECT_GT(view.verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(view.model()->index(39, 0))));
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
+  }
+  hints.setMouseDoubleClickInterval(double_click_time);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheLoopWithExitCodeZero) {

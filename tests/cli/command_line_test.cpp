@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/export_command.h"
+#include "cli/messages.h"
+
 #include <string>
 #include <vector>
 
@@ -31,6 +34,8 @@ TEST(CommandLine, Commands) {
       {{"export", "chart"}, Command::export_chart},
       {{"export", "comments", "R_SO_4_1"}, Command::export_comments},
       {{"--verbose", "export", "chart", "--format", "csv"}, Command::export_chart},
+      {{"export", "comments", "--chart"}, Command::export_chart_comments},
+      {{"export", "--chart", "comments", "--quiet"}, Command::export_chart_comments},
   };
   for (const Case& c : cases) {
     const Result<Invocation> parsed = parse(c.arguments);
@@ -56,6 +61,19 @@ TEST(CommandLine, OptionValues) {
   EXPECT_EQ(defaults->format, ExportFormat::tsv);
   EXPECT_FALSE(defaults->service_root.has_value());
   EXPECT_FALSE(defaults->verbose);
+  EXPECT_FALSE(defaults->output.has_value());
+  EXPECT_EQ(defaults->jobs, 4);
+  EXPECT_FALSE(defaults->quiet);
+
+  const Result<Invocation> chart_wide =
+      parse({"export", "comments", "--chart", "--jobs", "16", "--output=runs.db", "--format",
+             "sqlite", "--quiet"});
+  ASSERT_TRUE(chart_wide) << chart_wide.error();
+  EXPECT_EQ(chart_wide->jobs, 16);
+  EXPECT_EQ(chart_wide->output, "runs.db");
+  EXPECT_EQ(chart_wide->format, ExportFormat::sqlite);
+  EXPECT_TRUE(chart_wide->quiet);
+  EXPECT_EQ(chart_wide->thread_id, "");
 }
 
 TEST(CommandLine, ErrorsNameWhatIsWrong) {
@@ -64,17 +82,44 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{"--bogus"}, "Unknown option 'bogus'."},
-      {{"-x"}, "Unknown option 'x'."},
-      {{"--service-root"}, "Missing value after '--service-root'."},
-      {{"--config"}, "Missing value after '--config'."},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--verbose", "-colour=red"}, "unknown option '-colour'"},
+      {{"--service-root"}, "--service-root needs a value"},
+      {{"export", "chart", "-config"}, "-config needs a value"},
+      {{"export", "chart", "--format"}, "--format needs a value"},
+      {{"--verbose=yes"}, "--verbose takes no value"},
+      {{"export", "comments", "--chart", "--jobs"}, "--jobs needs a value"},
+      {{"export", "comments", "--chart=yes"}, "--chart takes no value"},
       {{"show"}, "unknown command 'show'"},
-      {{"export"}, "export needs 'chart' or 'comments THREAD_ID'"},
-      {{"export", "comments"}, "export comments needs a THREAD_ID"},
+      {{"export"}, "export needs 'chart', 'comments THREAD_ID' or 'comments --chart'"},
+      {{"export", "comments"}, "export comments needs a THREAD_ID or --chart"},
       {{"export", "chart", "extra"}, "unexpected argument 'extra' after export"},
       {{"export", "songs"}, "unexpected argument 'songs' after export"},
-      {{"export", "chart", "--format", "xml"}, "--format must be tsv, csv or json, not 'xml'"},
+      {{"export", "chart", "--format", "xml"},
+       "--format must be tsv, csv, json or sqlite, not 'xml'"},
       {{"--format", "csv"}, "--format applies to export only"},
+      {{"--output", "x.tsv"}, "--output applies to export only"},
+      {{"--quiet"}, "--quiet applies to export only"},
+      {{"export", "chart", "--output", ""}, "--output needs a file name"},
+      {{"export", "comments", "R_SO_4_1", "--chart"},
+       "export comments takes a THREAD_ID or --chart, not both"},
+      {{"export", "chart", "--chart"}, "--chart applies to export comments only"},
+      {{"--chart"}, "--chart applies to export comments only"},
+      {{"export", "comments", "R_SO_4_1", "--jobs", "2"},
+       "--jobs applies to export comments --chart only"},
+      {{"export", "comments", "--chart", "--jobs", "0"},
+       "--jobs must be a number from 1 to 16, not '0'"},
+      {{"export", "comments", "--chart", "--jobs", "17"},
+       "--jobs must be a number from 1 to 16, not '17'"},
+      {{"export", "comments", "--chart", "--jobs", "4x"},
+       "--jobs must be a number from 1 to 16, not '4x'"},
+      {{"export", "comments", "--chart", "--jobs", " 4"},
+       "--jobs must be a number from 1 to 16, not ' 4'"},
+      {{"export", "chart", "--format", "sqlite", "--output", "a.db"},
+       "--format sqlite applies to export comments --chart only"},
+      {{"export", "comments", "--chart", "--format", "sqlite"},
+       "--format sqlite needs --output FILE, the database"},
   };
   for (const Case& c : cases) {
     const Result<Invocation> parsed = parse(c.arguments);
@@ -86,10 +131,34 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
 TEST(CommandLine, TextsNameTheProgram) {
   EXPECT_EQ(version_text(), std::string("hotcomments ") + HOTCOMMENTS_VERSION + "\n");
   EXPECT_TRUE(help_text().starts_with(usage_text()));
-  for (const char* option : {"--service-root", "--config", "--verbose", "--format", "--help",
-                             "--version", "export chart", "export comments THREAD_ID"}) {
+  for (const char* option :
+       {"--service-root", "--config", "--verbose", "--format", "--help", "--version",
+        "export chart", "export comments THREAD_ID", "export comments --chart", "--output",
+        "--jobs", "--quiet", "sqlite"}) {
     EXPECT_NE(help_text().find(option), std::string::npos) << option;
   }
+}
+
+// Export sends a thread id in the request's path as it is, so only ids that stay one plain
+// path segment go out.
+TEST(CommandLine, ThreadIds) {
+  for (const char* good : {"R_SO_4_186016", "A_PL_0_1", "x", "a-b.c~d_e+f=g!h*i'(j)k,l;m:n@o$p"}) {
+    EXPECT_TRUE(is_thread_id(good)) << good;
+  }
+  for (const std::string& bad :
+       std::vector<std::string>{"", "bad id", "bad id/../x", "R_SO_4_1?x=1#frag", "R_SO_4_1#frag",
+                                "100%", "a&b", "R_SO_4_1\r\nX-Injected: 1", std::string("a\0b", 3),
+                                "a\tb", "\x7f", "评论", "R_SO_4_１"}) {
+    EXPECT_FALSE(is_thread_id(bad)) << escaped_text(bad);
+  }
+}
+
+TEST(CommandLine, EscapedTextStaysOnOneLine) {
+  EXPECT_EQ(escaped_text("plain id_1"), "plain id_1");
+  EXPECT_EQ(escaped_text("a\r\nb\tc"), "a\\r\\nb\\tc");
+  EXPECT_EQ(escaped_text("q\"\\"), "q\\\"\\\\");
+  EXPECT_EQ(escaped_text(std::string("\0\x1b\x7f", 3)), "\\x00\\x1B\\x7F");
+  EXPECT_EQ(escaped_text("评"), "\\xE8\\xAF\\x84");
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 namespace hc {
 namespace {
 
-// The --verbose line says what failed, and shows a status only when a status line came.
+// The --verbose line says what failed, and shows a status only when a status line came; an
+// avatar kept from before is told as served from memory.
 TEST(RequestLogLine, SaysWhatFailed) {
   const std::string url = "http://127.0.0.1:9/avatar/1.png";
   const auto outcome = [&url](Method method, RequestError error, int status, std::size_t bytes) {
@@ -35,6 +36,12 @@ TEST(RequestLogLine, SaysWhatFailed) {
        "POST " + url + " - 0 bytes 30004 ms, the transfer broke off"},
       {outcome(Method::get, RequestError::stopped, 0, 0),
        "GET " + url + " - 0 bytes 30004 ms, stopped"},
+      {RequestOutcome{.method = Method::get,
+                      .url = url,
+                      .status = 200,
+                      .bytes_received = 2048,
+                      .from_memory = true},
+       "GET " + url + " 200 2048 bytes 0 ms, served from memory"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(request_log_line(c.request), c.line);

@@ -1,6 +1,9 @@
 // The built program as a user starts it, with no display: the arguments, export in the three
 // formats against the demo service, and failures.
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -11,38 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/program_run.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
 
 namespace hc {
 namespace {
-
-struct ProgramRun {
-  int exit_code = -1;
-  bool crashed = false;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program without DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM, and without a
-// settings file of the user's.
-ProgramRun run_program(const QStringList& arguments) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    environment.remove(name);
-  }
-  environment.insert("XDG_CONFIG_HOME", "/nonexistent-hotcomments-config");
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(HOTCOMMENTS_PROGRAM, arguments);
-  process.waitForFinished(30000);
-  ProgramRun run;
-  run.crashed = process.exitStatus() == QProcess::CrashExit;
-  run.exit_code = process.exitCode();
-  run.out = process.readAllStandardOutput().toStdString();
-  run.err = process.readAllStandardError().toStdString();
-  return run;
-}
 
 TEST(Program, HelpVersionAndWrongArgumentsNeedNoDisplay) {
   const ProgramRun help = run_program({"--help"});
@@ -61,7 +38,8 @@ TEST(Program, HelpVersionAndWrongArgumentsNeedNoDisplay) {
   const ProgramRun wrong = run_program({"--colour"});
   EXPECT_EQ(wrong.exit_code, 2);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_TRUE(wrong.err.starts_with("hotcomments: Unknown option 'colour'.\nUsage: ")) << wrong.err;
+  EXPECT_TRUE(wrong.err.starts_with("hotcomments: unknown option '--colour'\nUsage: "))
+      << wrong.err;
 }
 
 TEST(Program, WindowWithoutADisplaySaysSoAndExitsOne) {
@@ -130,27 +108,12 @@ TEST(Program, WrongSettingsExitTwoWithoutTheirSecrets) {
   std::filesystem::remove(file);
 }
 
-// Characters that GBK lacks, each written out whole: a ZWJ family, a flag, a skin tone, a
-// keycap, Hangul, a character beyond the BMP, half-width kana, the euro sign and a combining
-// mark.
-const std::string beyond_gbk =
-    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
-    "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
-    "1\xEF\xB8\x8F\xE2\x83\xA3"
-    "\xED\x95\x9C\xF0\xA0\x80\x8B\xEF\xBD\xB6\xE2\x82\xAC"
-    "e\xCC\x81";
-
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(service_.start());
-    demo::Song tricky{7, "a\tb,\"c\"\nd\\e \xF0\x9F\x98\x80", {"A, \"B\""}, "album"};
-    demo::Song plain{8, "\xE6\x99\xB4\xE5\xA4\xA9", {}, "album"};  // 晴天, no artist
-    service_.set_answer("/discover/toplist",
-                        {200, "text/html; charset=utf-8", demo::chart_page({tricky, plain})});
-    demo::Thread thread;
-    thread.hot = {{"n\"1\"", "line\r\nbreak,\ttab", 1579000000000, "/avatar/1.png", 12}};
-    thread.plain = {{"\xF0\x9F\x98\x80", beyond_gbk, 1577836800000, "/avatar/2.jpg", 0}};
+    service_.set_chart({tricky_song(), plain_song()});
+    const demo::Thread thread = tricky_thread();
     service_.set_answer("/weapi/v1/resource/comments/T1",
                         {200, "application/json", demo::comments_json(thread, "http://av")});
   }
@@ -199,18 +162,6 @@ TEST_F(ExportTest, ChartInEachFormatAsTheListShowsIt) {
 }
 
 TEST_F(ExportTest, CommentsInEachFormatWithTheHotOnesMarked) {
-  const std::string time_1 =
-      "2020\xE5\xB9\xB4"
-      "1\xE6\x9C\x88"
-      "14\xE6\x97\xA5"
-      "19\xE6\x97\xB6"
-      "6\xE5\x88\x86"
-      "40\xE7\xA7\x92";  // 2020年1月14日19时6分40秒
-  const std::string time_2 =
-      "2020\xE5\xB9\xB4"
-      "1\xE6\x9C\x88"
-      "1\xE6\x97\xA5"
-      "8\xE6\x97\xB6";
   struct Case {
     QString format;
     std::string out;
@@ -292,6 +243,54 @@ TEST_F(ExportTest, FailuresExitOneWithOneLineAndNothingOnStdout) {
     EXPECT_EQ(down.err, "hotcomments: export failed: cannot connect: " + root +
                             "/discover/toplist?id=3778678\n");
   }
+}
+
+// Nothing is sent for a thread id that would not stay one path segment; the line shows the
+// id escaped, on one line whatever it holds.
+TEST_F(ExportTest, ThreadIdsThatAreNoneExitTwoWithOneLine) {
+  struct Case {
+    QString id;
+    std::string shown;
+  };
+  for (const Case& c :
+       {Case{"bad id/../x", "bad id/../x"}, Case{"R_SO_4_1?x=1#frag", "R_SO_4_1?x=1#frag"},
+        Case{"R_SO_4_1\r\nX: 1", "R_SO_4_1\\r\\nX: 1"}}) {
+    const ProgramRun run = export_of({"comments", c.id}, "tsv");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "hotcomments: export comments: \"" + c.shown +
+                           "\" is not a thread id (printable ASCII without space, /, ?, #, % or "
+                           "&)\n");
+  }
+  EXPECT_TRUE(service_.requests().empty());
+}
+
+// The placeholder root means that no service is configured: export says where the address
+// goes and exits 2 without trying it.
+TEST(Program, ExportWithoutAServiceSaysWhereItsAddressGoes) {
+  const QString config = QDir::temp().filePath(
+      QStringLiteral("hotcomments-unconfigured-%1.conf").arg(QCoreApplication::applicationPid()));
+  {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[service]\nroot_url = https://music.example.com/\n");
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  }
+  struct Case {
+    QStringList arguments;
+    std::string file;
+  };
+  for (const Case& c :
+       {Case{{"export", "chart", "--config", config}, config.toStdString()},
+        Case{{"export", "comments", "R_SO_4_1", "--service-root", "HTTPS://Music.Example.COM"},
+             "/nonexistent-hotcomments-config/hotcomments/hotcomments.conf"}}) {
+    const ProgramRun run = run_program(c.arguments);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "hotcomments: no service is configured: set root_url in " + c.file +
+                           " (see man hotcomments)\n");
+  }
+  QFile::remove(config);
 }
 
 TEST_F(ExportTest, VerboseLogsEachRequestWithoutSecrets) {

@@ -245,6 +245,38 @@ TEST_F(HostileServerTest, StalledAnswerIsGivenUp) {
   EXPECT_TRUE(closed_by_client);
 }
 
+// A whole answer whose head promises 1,000 bytes more, then silence or a reset: the request
+// failed, so the body that came counts for nothing, on the button and on a song alike.
+TEST_F(HostileServerTest, WholeBodyOfAFailedTransferIsDropped) {
+  const internet_testing::ReceiveTimeoutGuard short_limit(200ms);
+  const auto promising_more = [](std::string_view content_type, std::string body, bool reset) {
+    const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(content_type) +
+                                 "\r\nContent-Length: " + std::to_string(body.size() + 1000) +
+                                 "\r\n\r\n" + body;
+    return Reply([response, reset](Connection& connection, const HttpRequest&) {
+      connection.send(response);
+      connection.pause(reset ? 50ms : 5s);
+      connection.reset();
+    });
+  };
+  const std::string page = demo::chart_page(normal_songs());
+  const std::string comments = demo::comments_json(normal_thread(), server.root_url());
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "then a reset" : "then silence");
+    server.set_reply(chart_path, promising_more(html, page, reset));
+    const int songs = app.row_count(ListView::SongList);
+    app.click_button();
+    EXPECT_EQ(app.row_count(ListView::SongList), songs);
+
+    server.set_reply(comments_path, promising_more(json, comments, reset));
+    ASSERT_EQ(app.row_count(ListView::CommentList), 5);
+    app.click_row(ListView::SongList, 0);
+    EXPECT_EQ(app.row_count(ListView::CommentList), 0);
+    serve_normal_answers();
+    app.click_row(ListView::SongList, 0);
+  }
+}
+
 // A response header block beyond the 5000 bytes the request routine keeps: the headers and
 // their cookies are lost, the body is not.
 TEST_F(HostileServerTest, LongResponseHeaderBlockStillGivesTheChart) {

@@ -23,8 +23,10 @@
 #include "app/report_view.h"
 #include "app/window_controls.h"
 #include "tests/hostile/misbehaving_server.h"
+#include "tests/support/stalled_lookup.h"
 #include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
+#include "web/download_testing.h"
 
 namespace hc {
 namespace {
@@ -95,6 +97,28 @@ std::size_t resident_bytes() {
   std::size_t resident = 0;
   statm >> total >> resident;
   return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+struct LoopEnd {
+  int code = 0;
+  Clock::duration after_close{};
+};
+
+// Runs the program's own loop, as main() runs it, with a click on the button at once and the
+// window closed 300 ms later, during the button's wait.
+LoopEnd run_loop_closing_during_a_wait(testing::WiredWindow& app) {
+  Clock::time_point closed_at;
+  QTimer::singleShot(0, [&] { app.click_button(); });
+  QTimer::singleShot(300ms, [&] {
+    closed_at = Clock::now();
+    app.window().close();
+  });
+  QTimer watchdog;  // fails rather than hangs; goes with the call
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(10s);
+  const int code = QApplication::exec();
+  return {code, Clock::now() - closed_at};
 }
 
 class WaitingWindowTest : public ::testing::Test {
@@ -198,6 +222,27 @@ TEST_F(WaitingWindowTest, WindowGoesOnAndDropsInputWhileWaiting) {
   EXPECT_EQ(controls.row_count(ListView::SongList), 6);
 }
 
+// Keys during a wait start nothing either: not Enter, and not a selection that would rest.
+TEST_F(WaitingWindowTest, KeysDuringAWaitStartNothing) {
+  click_button();
+  ReportView& songs = window.song_list();
+  songs.set_rest_time(50ms);
+  server.set_reply(
+      comments_path,
+      trickle("application/json",
+              demo::comments_json({{}, demo::make_comments(3, 8, false)}, server.root_url())));
+  server.clear_requests();
+  QTimer::singleShot(300ms, [&] {
+    QTest::keyClick(&songs, Qt::Key_Down);
+    QTest::keyClick(&songs, Qt::Key_Return);
+  });
+  click_row(ListView::SongList, 0);
+  QTest::qWait(200);
+  EXPECT_EQ(requests_for(comments_path), 1);
+  EXPECT_EQ(controls.selected_row(ListView::SongList), 0);
+  EXPECT_EQ(controls.row_count(ListView::CommentList), 3);
+}
+
 // Closing the window while any of the three handlers waits on a silent server: the wait ends
 // at once, the server sees the connection closed, and the handler finishes without its data.
 TEST_F(WaitingWindowTest, ClosingTheWindowEndsEachWaitAtOnce) {
@@ -220,6 +265,7 @@ TEST_F(WaitingWindowTest, ClosingTheWindowEndsEachWaitAtOnce) {
 
     std::atomic<bool> client_left = false;
     server.set_reply(c.path, silence(client_left));
+    download_testing::forget_kept_downloads();  // else the avatar comes from memory at once
     Clock::time_point closed_at;
     QTimer::singleShot(300ms, [&] {
       closed_at = Clock::now();
@@ -242,25 +288,27 @@ TEST_F(WaitingWindowTest, ClosingTheWindowEndsEachWaitAtOnce) {
 TEST_F(WaitingWindowTest, ClosingTheWindowEndsTheProgram) {
   std::atomic<bool> client_left = false;
   server.set_reply(chart_path, silence(client_left));
-  Clock::time_point closed_at;
-  QTimer::singleShot(0, [&] { click_button(); });
-  QTimer::singleShot(300ms, [&] {
-    closed_at = Clock::now();
-    window.close();
-  });
-  QTimer watchdog;  // fails rather than hangs; goes with the test
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-  watchdog.start(10s);
-  const int code = QApplication::exec();
-  const auto after_close = Clock::now() - closed_at;
-  EXPECT_EQ(code, 0);
-  EXPECT_LT(after_close, 1s);
+  const LoopEnd end = run_loop_closing_during_a_wait(app);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.after_close, 1s);
   EXPECT_EQ(requests_for(chart_path), 1);
   for (int i = 0; i < 50 && !client_left; ++i) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(client_left);
+}
+
+// The same while the button waits for a name lookup that never answers: nothing waits for the
+// resolver once the window has closed.
+TEST(WaitingOnANameLookup, ClosingTheWindowEndsTheProgram) {
+  const testing::StalledLookupRelease release;
+  testing::WiredWindow app("http://" + std::string(testing::stalled_host));
+  ASSERT_TRUE(app.show());
+  const int lookups_before = testing::stalled_lookups_begun();
+  const LoopEnd end = run_loop_closing_during_a_wait(app);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.after_close, 1s);
+  EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 1);
 }
 
 // Answers that never end stop at their caps with what a failure gives: no new songs, an
@@ -289,6 +337,7 @@ TEST_F(WaitingWindowTest, EndlessAnswersStopAtTheirCaps) {
 
     std::atomic<std::size_t> sent = 0;
     server.set_reply(c.path, endless("application/octet-stream", sent));
+    download_testing::forget_kept_downloads();  // else the avatar comes from memory at once
     const std::size_t resident_before = resident_bytes();
     std::size_t resident_peak = resident_before;
     QTimer sampler;

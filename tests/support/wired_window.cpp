@@ -10,6 +10,7 @@
 #include "app/click_wiring.h"
 #include "app/report_model.h"
 #include "app/report_view.h"
+#include "cli/messages.h"
 
 namespace hc::testing {
 namespace {
@@ -23,7 +24,8 @@ void idle() {
 
 WiredWindow::WiredWindow(const std::string& root_url)
     : workflow_(controls_, settings_for_root(root_url)) {
-  wire_clicks(window_, workflow_);
+  wire_clicks(window_, workflow_, controls_, settings_file_to_name(std::nullopt));
+  wire_song_pages(window_, root_url, [this](const QUrl& page) { opened_pages_.push_back(page); });
 }
 
 bool WiredWindow::show() {

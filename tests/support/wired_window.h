@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QUrl>
+
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/window_controls.h"
@@ -33,6 +36,9 @@ class WiredWindow {
   std::string content() const;
   bool has_avatar() const;
 
+  // The pages a row menu opened, in order; no browser starts.
+  const std::vector<QUrl>& opened_pages() const { return opened_pages_; }
+
   MainWindow& window() { return window_; }
   WindowControls& controls() { return controls_; }
 
@@ -42,6 +48,7 @@ class WiredWindow {
   MainWindow window_;
   WindowControls controls_{window_};
   Workflow workflow_;
+  std::vector<QUrl> opened_pages_;
 };
 
 }  // namespace hc::testing

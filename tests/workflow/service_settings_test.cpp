@@ -34,5 +34,17 @@ TEST(ServiceSettings, BuiltInRootIsAServiceAddress) {
   EXPECT_FALSE(settings.service_host.empty());
 }
 
+// The placeholder root that a build has when none is given names no service.
+TEST(ServiceSettings, ThePlaceholderRootIsNoService) {
+  for (const char* root : {"https://music.example.com", "https://music.example.com/",
+                           "HTTPS://Music.Example.COM"}) {
+    EXPECT_FALSE(service_configured(settings_for_root(root))) << root;
+  }
+  for (const char* root : {"https://music.example.org", "http://127.0.0.1:8080",
+                           "https://music.example.com:8443"}) {
+    EXPECT_TRUE(service_configured(settings_for_root(root))) << root;
+  }
+}
+
 }  // namespace
 }  // namespace hc

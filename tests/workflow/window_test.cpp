@@ -1,17 +1,23 @@
 // End to end: the real window (offscreen), the handlers, and the demo service.
 
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/click_wiring.h"
 #include "app/report_model.h"
 #include "app/report_view.h"
+#include "cli/messages.h"
 #include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
@@ -157,29 +163,35 @@ TEST_F(EndToEndTest, FailedClicksAreToldInAToolTipAtTheClickedControl) {
   service.set_answer(comments + songs[1].comment_thread_id(),
                      {200, "text/html", "<html>please log in</html>"});
 
+  const std::string chart_url = service.root_url() + "/discover/toplist?id=3778678";
+  const auto comments_url = [&](const demo::Song& song) {
+    return service.root_url() + comments + song.comment_thread_id() + "?csrf_token=";
+  };
+
   struct Case {
     const char* what;
     std::function<void()> click;
     QWidget* control;
     std::string message;
+    std::string url;
   };
   const std::vector<Case> cases = {
       {"server error", [&] { app.click_row(ListView::SongList, 0); }, &app.window().song_list(),
-       "服务器返回错误（HTTP 503）"},
+       "服务器返回错误（HTTP 503）", comments_url(songs[0])},
       {"comments not JSON", [&] { app.click_row(ListView::SongList, 1); },
-       &app.window().song_list(), "无法识别服务器的回答"},
+       &app.window().song_list(), "无法识别服务器的回答", comments_url(songs[1])},
       {"chart page without songs",
        [&] {
          service.set_answer("/discover/toplist", {200, "text/html", "<html>busy</html>"});
          app.click_button();
        },
-       &app.window().fetch_button(), "无法识别服务器的回答"},
+       &app.window().fetch_button(), "无法识别服务器的回答", chart_url},
       {"service down",
        [&] {
          service.stop();
          app.click_button();
        },
-       &app.window().fetch_button(), "无法连接服务器"},
+       &app.window().fetch_button(), "无法连接服务器", chart_url},
   };
   for (const Case& c : cases) {
     QToolTip::hideText();
@@ -187,9 +199,9 @@ TEST_F(EndToEndTest, FailedClicksAreToldInAToolTipAtTheClickedControl) {
     c.click();
     const std::string err = ::testing::internal::GetCapturedStderr();
     const ShownTip tip = shown_tip();
+    // The tip stays short; the line on stderr names the address too.
     EXPECT_EQ(tip.text, c.message) << c.what;
-    // The offscreen platform adds a line of its own about raising the tip.
-    EXPECT_EQ(err.substr(0, err.find('\n') + 1), "hotcomments: " + c.message + "\n") << c.what;
+    EXPECT_EQ(err, "hotcomments: " + c.message + ": " + c.url + "\n") << c.what;
     // Qt puts the label a little below and right of the point it is shown at, moved back
     // inside the screen where it would stick out.
     const QRect around(c.control->mapToGlobal(QPoint(0, 0)) - QPoint(30, 30),
@@ -199,6 +211,128 @@ TEST_F(EndToEndTest, FailedClicksAreToldInAToolTipAtTheClickedControl) {
   // The failed clicks added nothing and the failed song clicks emptied the comments.
   EXPECT_EQ(app.row_count(ListView::SongList), 2);
   EXPECT_EQ(app.row_count(ListView::CommentList), 0);
+}
+
+// With the placeholder root no service is configured: the button and the song list tell so at
+// the click, and where the address goes on stderr, and send nothing.
+TEST(UnconfiguredWindow, ClicksTellWhereTheServicesAddressGoes) {
+  WiredWindow app("https://music.example.com");
+  ASSERT_TRUE(app.show());
+  const std::string line = "hotcomments: 未配置服务地址: set root_url in " +
+                           settings_file_to_name(std::nullopt) + " (see man hotcomments)\n";
+  for (const auto& click : std::vector<std::function<void()>>{
+           [&] { app.click_button(); }, [&] { app.click_below_rows(ListView::SongList); }}) {
+    QToolTip::hideText();
+    ::testing::internal::CaptureStderr();
+    click();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+    EXPECT_EQ(shown_tip().text, "未配置服务地址");
+    EXPECT_FALSE(QApplication::overrideCursor());
+  }
+  EXPECT_EQ(app.row_count(ListView::SongList), 0);
+}
+
+// The comment requests that reached the service, by thread id.
+std::vector<std::string> comment_threads(const std::vector<RecordedRequest>& requests) {
+  const std::string prefix = "/weapi/v1/resource/comments/";
+  std::vector<std::string> threads;
+  for (const RecordedRequest& request : requests) {
+    if (request.path().starts_with(prefix)) {
+      threads.push_back(request.path().substr(prefix.size()));
+    }
+  }
+  return threads;
+}
+
+void press(QWidget& widget, Qt::Key key, bool repeated = false) {
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeated);
+  QApplication::sendEvent(&widget, &event);
+}
+
+// Keys that move through the songs quickly send nothing; once the selection rests, one request
+// goes out, for the song where it rests, and its comments show.
+TEST_F(EndToEndTest, TheCommentsFollowTheSelectedSongOnceItRests) {
+  ASSERT_TRUE(service_started);
+  app.click_button();
+  ReportView& songs = app.window().song_list();
+  songs.set_rest_time(std::chrono::milliseconds(100));
+  songs.setFocus();
+  songs.setCurrentIndex(songs.model()->index(0, 0));
+  service.clear_requests();
+
+  press(songs, Qt::Key_Down);
+  press(songs, Qt::Key_Down, true);
+  press(songs, Qt::Key_Down, true);
+  QApplication::processEvents();
+  EXPECT_TRUE(service.requests().empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service.requests().empty(); }, 2000));
+  QTest::qWait(300);
+  const std::string thread = demo::chart_songs()[3].comment_thread_id();
+  EXPECT_EQ(comment_threads(service.requests()), std::vector<std::string>{thread});
+  EXPECT_EQ(app.row_count(ListView::CommentList),
+            static_cast<int>(demo::thread_comments(thread).hot.size() +
+                             demo::thread_comments(thread).plain.size()));
+}
+
+TEST_F(EndToEndTest, EnterActsAtOnceOnTheSelectedSongAndComment) {
+  ASSERT_TRUE(service_started);
+  app.click_button();
+  ReportView& songs = app.window().song_list();
+  ReportView& comments = app.window().comment_list();
+  for (ReportView* list : {&songs, &comments}) {
+    list->set_rest_time(std::chrono::hours(1));
+  }
+  songs.setFocus();
+  songs.setCurrentIndex(songs.model()->index(0, 0));
+  service.clear_requests();
+
+  press(songs, Qt::Key_Down);
+  EXPECT_TRUE(service.requests().empty());
+  press(songs, Qt::Key_Return);
+  const std::string thread = demo::chart_songs()[1].comment_thread_id();
+  EXPECT_EQ(comment_threads(service.requests()), std::vector<std::string>{thread});
+  ASSERT_GT(app.row_count(ListView::CommentList), 1);
+
+  comments.setFocus();
+  comments.setCurrentIndex(comments.model()->index(0, 0));
+  press(comments, Qt::Key_Down);
+  press(comments, Qt::Key_Enter);
+  EXPECT_EQ(app.nickname(), app.cell(ListView::CommentList, 1, 1));
+}
+
+// "Open the song's page" goes to the service's page of the song; the right click sends nothing.
+TEST_F(EndToEndTest, TheSongMenuOpensTheSongsPage) {
+  ASSERT_TRUE(service_started);
+  app.click_button();
+  service.clear_requests();
+  ReportView& songs = app.window().song_list();
+  const QPoint row = songs.visualRect(songs.model()->index(2, 0)).center();
+  QTest::mouseClick(app.window().windowHandle(), Qt::RightButton, {},
+                    songs.viewport()->mapTo(&app.window(), row));
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  menu->setActiveAction(menu->actions().at(1));
+  QTest::keyClick(menu, Qt::Key_Return);
+
+  const std::string page =
+      service.root_url() + "/song?id=" + std::to_string(demo::chart_songs()[2].id);
+  ASSERT_EQ(app.opened_pages().size(), 1u);
+  EXPECT_EQ(app.opened_pages()[0].toString().toStdString(), page);
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_EQ(app.row_count(ListView::CommentList), 0);
+}
+
+TEST(SongPage, TheIdStaysOneQueryValue) {
+  struct Case {
+    const char* id;
+    const char* page;
+  };
+  for (const Case& c : {Case{"186016", "https://music.example.org/song?id=186016"},
+                        Case{"1&x=2#top", "https://music.example.org/song?id=1%26x%3D2%23top"},
+                        Case{"a b/c", "https://music.example.org/song?id=a%20b%2Fc"}}) {
+    EXPECT_EQ(song_page_url("https://music.example.org", QString::fromUtf8(c.id)).toEncoded(),
+              QByteArray(c.page));
+  }
 }
 
 }  // namespace

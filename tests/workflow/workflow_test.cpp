@@ -16,6 +16,7 @@
 #include "tools/demo_service.h"
 #include "tools/loopback/loopback_server.h"
 #include "tools/loopback/socket.h"
+#include "web/download_testing.h"
 #include "web/internet/internet_testing.h"
 #include "workflow/failures.h"
 
@@ -46,7 +47,11 @@ std::string comments_path(std::string_view thread_id) {
 
 class WorkflowTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(service_.start()); }
+  void SetUp() override {
+    ASSERT_TRUE(service_.start());
+    // A service of an earlier test may have had the same port, and its avatars are kept.
+    download_testing::forget_kept_downloads();
+  }
 
   const std::vector<Row>& songs() const { return controls_.rows(ListView::SongList); }
   const std::vector<Row>& comments() const { return controls_.rows(ListView::CommentList); }
@@ -335,6 +340,24 @@ TEST_F(WorkflowTest, AvatarDownloadIsReportedButAnEmptyAddressSendsNothing) {
   controls_.select(ListView::CommentList, 1);
   handlers.show_comment();
   EXPECT_EQ(controls_.requests().size(), 1u);
+}
+
+// A comment whose avatar was shown before shows it again without a request, and the request
+// it did not make is told as served from memory.
+TEST_F(WorkflowTest, AvatarShownBeforeIsShownAgainWithoutARequest) {
+  controls_.set_rows(
+      ListView::CommentList,
+      {Row{.cells = {"1", "n", "c", "t", service_.root_url() + "/avatar/3.png", "0"}}}, 0);
+  Workflow handlers = workflow();
+  handlers.show_comment();
+  handlers.show_comment();
+  EXPECT_EQ(service_.requests().size(), 1u);
+  EXPECT_EQ(controls_.picture(), demo::avatar_png(3));
+  ASSERT_EQ(controls_.requests().size(), 2u);
+  EXPECT_FALSE(controls_.requests()[0].from_memory);
+  EXPECT_TRUE(controls_.requests()[1].from_memory);
+  EXPECT_EQ(controls_.requests()[1].status, 200);
+  EXPECT_EQ(controls_.requests()[1].bytes_received, controls_.picture().size());
 }
 
 // A failed avatar is told with why it failed, and with a status only when a status line came.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 #include <utility>
 
@@ -13,11 +14,9 @@
 namespace hc {
 namespace {
 
-constexpr long connect_timeout_seconds = 60;
+std::atomic<long> connect_timeout_ms{60000};
 std::atomic<long> receive_timeout_ms{30000};
 std::atomic<long> overall_timeout_seconds{120};
-// The longest wait for the network between two looks at the transfer's progress.
-constexpr int poll_limit_ms = 1000;
 
 std::mutex extra_ca_mutex;
 std::string extra_ca_file;
@@ -46,44 +45,62 @@ CURLcode add_extra_authorities(CURL*, void* ssl_context, void*) {
   return CURLE_OK;
 }
 
-// The process-wide cookie store: a libcurl share of cookie data, locked for use from any thread.
-class CookieStore {
+// Data that libcurl keeps for more than one transfer, shared by the transfers that use it
+// and locked for use from any thread.
+class Share {
  public:
-  CookieStore() : share_(curl_share_init()) {
+  explicit Share(std::initializer_list<curl_lock_data> kinds) : share_(curl_share_init()) {
     if (share_ == nullptr) {
       return;
     }
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieStore::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieStore::unlock);
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Share::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Share::unlock);
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    for (const curl_lock_data kind : kinds) {
+      curl_share_setopt(share_, CURLSHOPT_SHARE, kind);
+    }
   }
-  ~CookieStore() {
+  ~Share() {
     if (share_ != nullptr) {
       curl_share_cleanup(share_);
     }
   }
-  CookieStore(const CookieStore&) = delete;
-  CookieStore& operator=(const CookieStore&) = delete;
+  Share(const Share&) = delete;
+  Share& operator=(const Share&) = delete;
 
-  CURLSH* share() const { return share_; }
+  // Makes the transfer use this share; false when there is none.
+  bool use_in(CURL* handle) const {
+    return share_ != nullptr && curl_easy_setopt(handle, CURLOPT_SHARE, share_) == CURLE_OK;
+  }
 
  private:
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    static_cast<CookieStore*>(self)->mutexes_.at(data).lock();
+    static_cast<Share*>(self)->mutexes_.at(data).lock();
   }
   static void unlock(CURL*, curl_lock_data data, void* self) {
-    static_cast<CookieStore*>(self)->mutexes_.at(data).unlock();
+    static_cast<Share*>(self)->mutexes_.at(data).unlock();
   }
 
   CURLSH* share_;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
 };
 
-CookieStore& cookie_store() {
+// DNS answers and TLS sessions, kept for the program's life, so that a new connection to a
+// server seen before neither looks its name up again (while the answer is fresh) nor makes a
+// full handshake. Never cookies: a share that holds cookies switches libcurl's cookie engine
+// on for every transfer that uses it.
+const Share& session_caches() {
   initialise_curl_once();
-  static CookieStore store;
-  return store;
+  static const Share share{CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION};
+  return share;
+}
+
+// The process-wide cookie store, for the transfers that use it, with the same caches of their
+// own (a transfer takes one share only).
+const Share& cookie_store() {
+  initialise_curl_once();
+  static const Share share{CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION};
+  return share;
 }
 
 }  // namespace
@@ -105,7 +122,10 @@ bool append_line(CurlList& list, const std::string& line) {
 
 void apply_common_options(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
+  // A transfer that is stopped or times out while its name lookup runs ends at once: the
+  // resolver thread is left to finish on its own instead of being waited for.
+  curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms.load());
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!current_extra_ca_file().empty()) {
@@ -115,6 +135,7 @@ void apply_common_options(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_PROXY, "");
   curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
   curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  (void)session_caches().use_in(handle);  // without the caches a transfer only takes longer
 }
 
 void set_redirects(CURL* handle, bool follow, const std::string& redirect_schemes) {
@@ -132,51 +153,10 @@ std::chrono::seconds overall_timeout() {
   return std::chrono::seconds(overall_timeout_seconds);
 }
 
-CURLcode perform_transfer(CURL* handle, const std::stop_token& stop) {
-  if (stop.stop_requested()) {
-    return CURLE_ABORTED_BY_CALLBACK;
-  }
-  CurlMulti multi(curl_multi_init());
-  if (multi == nullptr) {
-    return CURLE_OUT_OF_MEMORY;
-  }
-  if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
-    return CURLE_FAILED_INIT;
-  }
-  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-  {
-    // Wakes the poll below at once; ends before the multi handle goes.
-    const std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
-    int running = 1;
-    while (!stop.stop_requested()) {
-      if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-        result = CURLE_FAILED_INIT;
-        break;
-      }
-      if (running == 0) {
-        int queued = 0;
-        const CURLMsg* message = curl_multi_info_read(multi.get(), &queued);
-        result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
-                                                                    : CURLE_FAILED_INIT;
-        break;
-      }
-      if (curl_multi_poll(multi.get(), nullptr, 0, poll_limit_ms, nullptr) != CURLM_OK) {
-        result = CURLE_FAILED_INIT;
-        break;
-      }
-    }
-  }
-  curl_multi_remove_handle(multi.get(), handle);
-  return result;
-}
-
 void use_cookie_store(CURL* handle) {
-  CURLSH* share = cookie_store().share();
-  if (share == nullptr) {
-    return;
+  if (cookie_store().use_in(handle)) {
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // switches the cookie engine on
   }
-  curl_easy_setopt(handle, CURLOPT_SHARE, share);
-  curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // switches the cookie engine on
 }
 
 namespace internet_testing {
@@ -184,6 +164,10 @@ namespace internet_testing {
 void set_extra_ca_file(std::string path) {
   std::lock_guard lock(extra_ca_mutex);
   extra_ca_file = std::move(path);
+}
+
+std::chrono::milliseconds set_connect_timeout(std::chrono::milliseconds timeout) {
+  return std::chrono::milliseconds(connect_timeout_ms.exchange(static_cast<long>(timeout.count())));
 }
 
 std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout) {
@@ -204,4 +188,21 @@ void clear_cookie_store() {
 }
 
 }  // namespace internet_testing
+TransferError transfer_error_of(CURLcode result, bool timed_out) {
+  switch (result) {
+    case CURLE_OK:
+      return TransferError::none;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+      return TransferError::cannot_connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransferError::timed_out;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return timed_out ? TransferError::timed_out : TransferError::failed;
+    default:
+      return TransferError::failed;
+  }
+}
+
 }  // namespace hc

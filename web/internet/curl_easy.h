@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <memory>
-#include <stop_token>
 #include <string>
 
 namespace hc {
@@ -26,15 +25,22 @@ struct CurlMultiDeleter {
 };
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
+// How a transfer ended, in the few kinds a caller tells apart.
+enum class TransferError { none, cannot_connect, timed_out, failed, stopped };
+
+// The kind of libcurl's result; `timed_out` tells a transfer our own limits aborted.
+[[nodiscard]] TransferError transfer_error_of(CURLcode result, bool timed_out);
+
 // A fresh easy handle (libcurl initialised once per process), or null when out of memory.
 [[nodiscard]] CurlEasy make_curl_easy();
 
 // Appends a copy of the line; false when out of memory.
 [[nodiscard]] bool append_line(CurlList& list, const std::string& line);
 
-// What every transfer gets: give up connecting after 60 s, verify certificate chains and host
-// names against the system's trust store, ignore proxy settings of the environment, never raise
-// signals.
+// What every transfer gets: give up connecting (name lookup included) after 60 s, never wait
+// for a name lookup once the transfer has ended, verify certificate chains and host names
+// against the system's trust store, ignore proxy settings of the environment, never raise
+// signals, and use the DNS answers and TLS sessions kept for the program's life.
 void apply_common_options(CURL* handle);
 
 // How many redirects one request follows at most.
@@ -50,10 +56,6 @@ std::chrono::milliseconds receive_timeout();
 
 // How long one request may take in all, redirects included (120 s).
 std::chrono::seconds overall_timeout();
-
-// Runs the transfer to its end, as curl_easy_perform does. A stop requested from any thread
-// ends it at once with CURLE_ABORTED_BY_CALLBACK, even while it waits for the network.
-CURLcode perform_transfer(CURL* handle, const std::stop_token& stop);
 
 // Makes the transfer read and write the process-wide cookie store.
 void use_cookie_store(CURL* handle);

@@ -7,6 +7,7 @@
 #include "text/trim.h"
 #include "web/internet/percent_escape.h"
 #include "web/internet/redirect.h"
+#include "web/internet/transfer_thread.h"
 
 namespace hc {
 namespace {
@@ -162,23 +163,6 @@ std::optional<CurlList> request_lines(std::string_view header_block, std::string
   return list;
 }
 
-TransferError transfer_error_of(CURLcode result, bool timed_out) {
-  switch (result) {
-    case CURLE_OK:
-      return TransferError::none;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-      return TransferError::cannot_connect;
-    case CURLE_OPERATION_TIMEDOUT:
-      return TransferError::timed_out;
-    case CURLE_ABORTED_BY_CALLBACK:
-      return timed_out ? TransferError::timed_out : TransferError::failed;
-    default:
-      return TransferError::failed;
-  }
-}
-
 // HEAD never sends a body: libcurl either drops it or, told to send one, waits for an answer's
 // body that no HEAD answer has. GET sends one only when there are bytes to send; every other
 // method sends one, even when it is empty.
@@ -321,6 +305,9 @@ void InternetRequest::set_destination() {
   if (const auto proxy = session.proxy_for(secure() ? "https" : "http")) {
     curl_easy_setopt(handle, CURLOPT_PROXY, proxy->c_str());
     curl_easy_setopt(handle, CURLOPT_NOPROXY, session.bypass_hosts().c_str());
+    // libcurl would send plain requests for any origin over one kept connection to the proxy;
+    // a connection carries one origin's requests only, so these connections are not kept.
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
   }
 }
 
@@ -368,7 +355,13 @@ bool InternetRequest::follow_redirect(std::string_view header_block, const std::
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   }
-  if (!set_header_lines(header_block, target->origin != origin)) {
+  const bool to_other_origin = target->origin != origin;
+  // A body is as much the first origin's as its cookies are, and unlike them cannot be left
+  // out of a request that goes on with its method.
+  if (to_other_origin && !sent_as_get_ && body_size_.value_or(0) > 0) {
+    return false;
+  }
+  if (!set_header_lines(header_block, to_other_origin)) {
     return false;
   }
   curl_easy_setopt(handle, CURLOPT_URL, target->url.c_str());
@@ -391,6 +384,9 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
   const std::string origin = origin_of(url());
   CURLcode result = CURLE_OK;
   for (long redirects = 0;; ++redirects) {
+    if (redirects > 0) {
+      response_.limit_next_transfer();
+    }
     result = perform_transfer(handle, stop);
     if (result != CURLE_OK || !response_.has_redirect() || redirects == max_redirects ||
         !follow_redirect(header_block, origin)) {
@@ -398,7 +394,10 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
     }
   }
   response_.finish();
+  // A redirect that was not followed leaves no answer: the request broke off there.
+  const bool stopped_at_redirect = result == CURLE_OK && response_.has_redirect();
   transfer_error_ = stop.stop_requested() ? TransferError::stopped
+                    : stopped_at_redirect ? TransferError::failed
                                           : transfer_error_of(result, response_.timed_out());
   read_offset_ = 0;
   return response_.has_response();

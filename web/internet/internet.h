@@ -39,9 +39,6 @@ inline constexpr std::uint32_t certificate_checks =
 
 enum class ProxyAccess { direct, proxy };
 
-// How a transfer ended, in the few kinds a caller tells apart.
-enum class TransferError { none, cannot_connect, timed_out, failed, stopped };
-
 struct ProxyEntry {
   std::string scheme;   // "http", "https", ... or empty for every scheme
   std::string address;  // host:port, as given
@@ -110,8 +107,9 @@ class InternetRequest {
   // bytes. True when a response arrived.
   // A redirect that turns the request into a GET (a POST after 301, 302 or 303) sends it on
   // without body or body headers; one to another origin leaves out its Host, Cookie and
-  // Authorization lines. A body over 64 MiB, a stop and the time limits of the transfer (see
-  // curl_easy.h) make the request fail.
+  // Authorization lines. A redirect that would send body bytes on to another origin (a 307 or
+  // 308 of a POST) is not followed. That, a body over 64 MiB, a stop and the time limits of the
+  // transfer (see curl_easy.h) make the request fail.
   [[nodiscard]] bool send(std::string_view header_block, std::span<const std::uint8_t> body,
                           const std::stop_token& stop = {});
 

@@ -10,6 +10,10 @@ namespace hc::internet_testing {
 // A PEM file of certificate authorities trusted in addition to the system's (empty: none).
 void set_extra_ca_file(std::string path);
 
+// How long connecting may take, name lookup included (60 s unless changed); gives the limit it
+// replaces.
+std::chrono::milliseconds set_connect_timeout(std::chrono::milliseconds timeout);
+
 // How long a transfer may receive nothing before it is given up (30 s unless changed); gives
 // the time-out it replaces.
 std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout);
@@ -17,6 +21,14 @@ std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout)
 // How long a request may take in all (120 s unless changed).
 // Gives the limit it replaces.
 std::chrono::seconds set_overall_timeout(std::chrono::seconds timeout);
+
+// How long a kept connection may wait unused before it is closed (60 s unless changed); gives
+// the limit it replaces.
+std::chrono::milliseconds set_idle_connection_limit(std::chrono::milliseconds limit);
+
+// Closes every kept connection once no transfer runs, and returns when that is done; a server
+// that waits for its idle connections before it stops then stops at once.
+void close_kept_connections();
 
 // Sets a time limit for as long as it lives and puts the one before back when it goes, also
 // when a test stops half-way.
@@ -31,7 +43,9 @@ class TimeoutGuard {
  private:
   Duration before_;
 };
+using ConnectTimeoutGuard = TimeoutGuard<std::chrono::milliseconds, set_connect_timeout>;
 using ReceiveTimeoutGuard = TimeoutGuard<std::chrono::milliseconds, set_receive_timeout>;
+using IdleConnectionLimitGuard = TimeoutGuard<std::chrono::milliseconds, set_idle_connection_limit>;
 using OverallTimeoutGuard = TimeoutGuard<std::chrono::seconds, set_overall_timeout>;
 
 // Forgets every cookie of the process-wide store.

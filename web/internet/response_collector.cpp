@@ -1,5 +1,6 @@
 #include "web/internet/response_collector.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "text/case.h"
@@ -53,6 +54,7 @@ void ResponseCollector::attach(CURL* handle, bool follows_redirects, std::size_t
   idle_limit_ = receive_timeout();
   last_activity_ = Clock::now();
   deadline_ = last_activity_ + overall_timeout();
+  limit_next_transfer();
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &ResponseCollector::on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
@@ -62,6 +64,16 @@ void ResponseCollector::attach(CURL* handle, bool follows_redirects, std::size_t
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
   // Responses of a proxy's CONNECT are the tunnel's business, not the caller's.
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
+
+void ResponseCollector::limit_next_transfer() {
+  // libcurl's own timer, which also runs while a name is looked up, backs up the deadline that
+  // on_progress() keeps. It counts whole milliseconds and may fire one early, so it is set a
+  // little later: the limit is never cut short.
+  constexpr auto margin = std::chrono::milliseconds(50);
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now() + margin);
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(left.count())));
 }
 
 void ResponseCollector::finish() {
@@ -114,10 +126,14 @@ int ResponseCollector::on_progress(void* self, curl_off_t, curl_off_t received, 
     collector->timed_out_ = true;
     return 1;
   }
+  // Connecting has a time-out of its own; the silence is counted from the connection on. A
+  // kept connection taken again has no connect time, but is ready to send at once.
   curl_off_t connected_at = 0;
   curl_easy_getinfo(collector->handle_, CURLINFO_CONNECT_TIME_T, &connected_at);
-  // Connecting has a time-out of its own; the silence is counted from the connection on.
-  if (connected_at == 0 || received != collector->received_ || sent != collector->sent_) {
+  curl_off_t ready_at = 0;
+  curl_easy_getinfo(collector->handle_, CURLINFO_PRETRANSFER_TIME_T, &ready_at);
+  const bool connected = connected_at > 0 || ready_at > 0;
+  if (!connected || received != collector->received_ || sent != collector->sent_) {
     collector->received_ = received;
     collector->sent_ = sent;
     collector->last_activity_ = now;

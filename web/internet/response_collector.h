@@ -24,6 +24,10 @@ class ResponseCollector {
   // is until the transfer ends; it may span the transfers of the redirects followed.
   void attach(CURL* handle, bool follows_redirects, std::size_t body_limit, std::stop_token stop);
 
+  // Holds the next transfer of the handle (a redirect followed by hand) to what is left of the
+  // overall limit, in every stage, name lookup included. attach() does it for the first.
+  void limit_next_transfer();
+
   // Settles the outcome once the transfer has ended. A transfer that failed before a final
   // response had all its headers counts as not sent at all: no headers, no body. One that failed
   // later keeps the body as far as it came, unless it was stopped or its body was over the

@@ -1,5 +1,5 @@
-// The bounds of a request: redirects of a POST, a stop from another thread, the overall time
-// limit and the body caps.
+// The bounds of a request: redirects of a POST, a stop from another thread, a name lookup that
+// never answers, the overall time limit and the body caps.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/stalled_lookup.h"
 #include "tests/web/request/test_servers.h"
 #include "text/find.h"
 #include "web/download.h"
@@ -98,9 +99,46 @@ TEST(RedirectOfAPost, AnotherOriginGetsNoCookieOrHostLine) {
   EXPECT_TRUE(contains(first.request(), "Cookie: s=1\r\n")) << first.request();
 }
 
-// A stop from another thread ends a transfer that waits on a silent server at once, with
-// nothing, for both routines.
+// A redirect that would send the body on to another origin is not followed, whatever the
+// scheme: the request fails and the other server sees nothing of it.
+TEST(RedirectOfAPost, BodyNeverGoesToAnotherOrigin) {
+  CannedAnswerServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone");
+  const std::string target = elsewhere.url("/next");
+  auto tls =
+      test::make_tls_server(test::TestCertificates::server(), test::TestCertificates::server_key());
+  tls->Post("/post", [&target](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", target);
+  });
+  HttpServer secure(std::move(tls));
+  CannedAnswerServer temporary("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + target +
+                               "\r\nContent-Length: 0\r\n\r\n");
+  CannedAnswerServer permanent("HTTP/1.1 308 Permanent Redirect\r\nLocation: " + target +
+                               "\r\nContent-Length: 0\r\n\r\n");
+  const struct {
+    const char* name;
+    std::string url;
+  } cases[] = {
+      {"307 from https to http", "https://127.0.0.1:" + std::to_string(secure.port()) + "/post"},
+      {"307 to another port", temporary.url("/post")},
+      {"308 to another port", permanent.url("/post")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebRequest request = form_post(c.url);
+    request.send_cookies = "s=1";
+    EXPECT_TRUE(web_request(request).empty());
+    EXPECT_EQ(request.error, RequestError::failed);
+    EXPECT_TRUE(elsewhere.requests().empty());
+  }
+}
+
+// A stop from another thread ends a transfer that waits on a silent server, or on a name
+// lookup that never answers, at once, with nothing, for both routines.
 TEST(StoppedRequest, EndsAtOnceWithNothing) {
+  const testing::StalledLookupRelease release;
+  const int lookups_before = testing::stalled_lookups_begun();
+  const std::string stalled_url = "http://" + std::string(testing::stalled_host) + "/a.png";
   CannedAnswerServer silent({CannedReply{"", CannedReply::Then::stall}});
   CannedAnswerServer half_sent({CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart",
                                             CannedReply::Then::stall}});
@@ -126,6 +164,15 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
        [&](std::stop_token stop) {
          return download_bytes(half_sent.url("/"), std::move(stop)).bytes;
        }},
+      {"web_request, name lookup",
+       [&](std::stop_token stop) {
+         WebRequest request;
+         request.url = stalled_url;
+         request.stop = std::move(stop);
+         return web_request(request);
+       }},
+      {"download_bytes, name lookup",
+       [&](std::stop_token stop) { return download_bytes(stalled_url, std::move(stop)).bytes; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,12 +189,44 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
     EXPECT_TRUE(body.empty());
     EXPECT_LT(ended_at - stopped_at, 200ms);
   }
+  EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 2);
   // A token stopped beforehand sends nothing at all.
   std::stop_source stopped;
   stopped.request_stop();
   CannedAnswerServer unused("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   EXPECT_TRUE(download_bytes(unused.url("/"), stopped.get_token()).bytes.empty());
   EXPECT_TRUE(unused.requests().empty());
+}
+
+// A name lookup that never answers is held to the limits of connecting and of the whole
+// request: nothing waits for the resolver to give up.
+TEST(StalledLookup, EndsAtTheConnectAndOverallLimits) {
+  const testing::StalledLookupRelease release;
+  const struct {
+    const char* name;
+    std::chrono::milliseconds connect_limit;
+    std::chrono::seconds overall_limit;
+    std::chrono::milliseconds ends_after;
+  } cases[] = {
+      {"connect limit", 500ms, 120s, 500ms},
+      {"overall limit", 60s, 1s, 1s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const internet_testing::ConnectTimeoutGuard connect(c.connect_limit);
+    const internet_testing::OverallTimeoutGuard overall(c.overall_limit);
+    const int lookups_before = testing::stalled_lookups_begun();
+    WebRequest request;
+    request.url = "http://" + std::string(testing::stalled_host) + "/";
+    const auto started = Clock::now();
+    EXPECT_TRUE(web_request(request).empty());
+    const auto took = Clock::now() - started;
+    EXPECT_EQ(request.error, RequestError::timed_out);
+    EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 1);
+    // libcurl's timers may fire a millisecond early.
+    EXPECT_GE(took, c.ends_after - 10ms);
+    EXPECT_LT(took, c.ends_after + 1s);
+  }
 }
 
 // A body that trickles for ever ends at the overall limit, keeping what came, as a transfer

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "tests/web/request/test_servers.h"
@@ -131,6 +134,102 @@ TEST(DownloadBytes, EmptyBytesForWhatCannotBeFetched) {
     EXPECT_EQ(downloaded.status, c.status) << c.url;
   }
   EXPECT_TRUE(other_scheme.requests().empty());
+}
+
+// A server of pictures that counts the requests for each path.
+class PictureServer {
+ public:
+  explicit PictureServer(std::map<std::string, std::string> pictures)
+      : pictures_(std::move(pictures)), server_(make_server()) {}
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+  }
+  int requests_for(const std::string& path) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = requests_.find(path);
+    return found == requests_.end() ? 0 : found->second;
+  }
+
+ private:
+  std::unique_ptr<httplib::Server> make_server() {
+    auto server = std::make_unique<httplib::Server>();
+    server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      {
+        const std::lock_guard lock(mutex_);
+        ++requests_[request.path];
+      }
+      const auto found = pictures_.find(request.path);
+      if (found == pictures_.end()) {
+        response.status = 404;
+        response.set_content("<html>not found</html>", "text/html");
+      } else {
+        response.set_content(found->second, "image/png");
+      }
+    });
+    return server;
+  }
+
+  const std::map<std::string, std::string> pictures_;
+  mutable std::mutex mutex_;
+  std::map<std::string, int> requests_;
+  HttpServer server_;  // last: it stops before what it uses goes
+};
+
+// A picture downloaded once is served again from memory without a request, with the status
+// it came with; each URL is kept on its own, and only a download that succeeded with a body is
+// kept.
+TEST(DownloadMemory, KeepsWhatSucceededByUrl) {
+  PictureServer server({{"/a.png", "picture a"}, {"/b.png", "picture b"}, {"/empty.png", ""}});
+  CannedAnswerServer resetting({CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart",
+                                            CannedReply::Then::reset}});
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "again" : "first");
+    for (const char* path : {"/a.png", "/a.png?size=2", "/b.png"}) {
+      const Downloaded picture = download_bytes(server.url(path));
+      EXPECT_EQ(text_of(picture.bytes), path[1] == 'a' ? "picture a" : "picture b");
+      EXPECT_EQ(picture.status, 200);
+      EXPECT_EQ(picture.error, RequestError::none);
+      EXPECT_EQ(picture.from_memory, again) << path;
+    }
+    const Downloaded missing = download_bytes(server.url("/missing.png"));
+    EXPECT_EQ(text_of(missing.bytes), "<html>not found</html>");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(missing.from_memory);
+    EXPECT_FALSE(download_bytes(server.url("/empty.png")).from_memory);
+    const Downloaded cut = download_bytes(resetting.url("/cut.png"));
+    EXPECT_TRUE(cut.bytes.empty());
+    EXPECT_FALSE(cut.from_memory);
+  }
+  EXPECT_EQ(server.requests_for("/a.png"), 2);  // two URLs
+  EXPECT_EQ(server.requests_for("/b.png"), 1);
+  EXPECT_EQ(server.requests_for("/missing.png"), 2);
+  EXPECT_EQ(server.requests_for("/empty.png"), 2);
+  EXPECT_EQ(resetting.requests().size(), 2u);
+}
+
+// At most 32 MiB are kept in all; the download used longest ago goes first.
+TEST(DownloadMemory, Keeps32MibAtMostUsedLongestAgoFirst) {
+  const std::string twelve_mib(12 * 1024 * 1024, 'p');
+  PictureServer server({{"/1", twelve_mib}, {"/2", twelve_mib}, {"/3", twelve_mib}});
+  const auto download = [&server](const char* path) {
+    return download_bytes(server.url(path)).bytes.size();
+  };
+  EXPECT_EQ(download("/1"), twelve_mib.size());
+  EXPECT_EQ(download("/2"), twelve_mib.size());
+  EXPECT_EQ(download("/1"), twelve_mib.size());  // from memory: now the latest used
+  EXPECT_EQ(download("/3"), twelve_mib.size());  // 36 MiB: /2 goes
+  EXPECT_EQ(download("/1"), twelve_mib.size());
+  EXPECT_EQ(download("/3"), twelve_mib.size());
+  EXPECT_EQ(server.requests_for("/1"), 1);
+  EXPECT_EQ(server.requests_for("/2"), 1);
+  EXPECT_EQ(server.requests_for("/3"), 1);
+  EXPECT_EQ(download("/2"), twelve_mib.size());  // asked again; /1 goes now
+  EXPECT_EQ(download("/3"), twelve_mib.size());
+  EXPECT_EQ(download("/1"), twelve_mib.size());
+  EXPECT_EQ(server.requests_for("/1"), 2);
+  EXPECT_EQ(server.requests_for("/2"), 2);
+  EXPECT_EQ(server.requests_for("/3"), 1);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "cli/export_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace hc {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string hex_suffix() {
+  std::random_device random;
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string suffix;
+  for (int i = 0; i < 12; ++i) {
+    suffix += digits[random() % digits.size()];
+  }
+  return suffix;
+}
+
+// A new file beside `target` with a name nobody else uses, created as a plain file would be
+// (the umask applies), and with the target's permissions when it exists.
+Result<std::pair<OwnedFile, fs::path>> create_beside(const fs::path& target) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path name =
+        folder / ("." + target.filename().string() + "." + hex_suffix() + ".part");
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+      continue;
+    }
+    if (fd < 0) {
+      return ErrorText{std::strerror(errno)};
+    }
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+      (void)::fchmod(fd, existing.st_mode & 07777);  // a failure only leaves the usual mode
+    }
+    OwnedFile file(::fdopen(fd, "wb"));
+    if (file == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(name.c_str());
+      return ErrorText{std::strerror(error)};
+    }
+    return std::pair{std::move(file), name};
+  }
+  return ErrorText{"no free name for a temporary file"};
+}
+
+bool copy_all(std::FILE* from, std::FILE* to) {
+  std::array<char, 65536> buffer{};
+  std::rewind(from);
+  for (;;) {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), from);
+    if (got > 0 && std::fwrite(buffer.data(), 1, got, to) != got) {
+      return false;
+    }
+    if (got < buffer.size()) {
+      return std::ferror(from) == 0 && std::fflush(to) == 0;
+    }
+  }
+}
+
+}  // namespace
+
+Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, std::FILE* out) {
+  if (!path) {
+    OwnedFile spool(std::tmpfile());
+    if (spool == nullptr) {
+      return ErrorText{std::string("cannot make a temporary file: ") + std::strerror(errno)};
+    }
+    return ExportOutput(std::move(spool), {}, {}, out);
+  }
+  const fs::path target(*path);
+  std::error_code error;
+  if (fs::is_directory(target, error)) {
+    return ErrorText{*path + ": is a directory"};
+  }
+  auto created = create_beside(target);
+  if (!created) {
+    return ErrorText{*path + ": cannot write there: " + created.error()};
+  }
+  auto [file, temporary] = std::move(created).value();
+  return ExportOutput(std::move(file), std::move(temporary), target, nullptr);
+}
+
+ExportOutput::ExportOutput(OwnedFile file, fs::path temporary, fs::path target, std::FILE* out)
+    : file_(std::move(file)),
+      temporary_(std::move(temporary)),
+      target_(std::move(target)),
+      out_(out) {}
+
+ExportOutput::ExportOutput(ExportOutput&& other) noexcept
+    : file_(std::move(other.file_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      target_(std::move(other.target_)),
+      out_(other.out_) {}
+
+ExportOutput::~ExportOutput() {
+  file_.reset();
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+  }
+}
+
+bool ExportOutput::write(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), file_.get()) == text.size();
+}
+
+bool ExportOutput::commit() {
+  if (std::fflush(file_.get()) != 0) {
+    return false;
+  }
+  if (temporary_.empty()) {
+    return copy_all(file_.get(), out_);
+  }
+  // On the disk before the name moves, so that a crash leaves the old file or the whole new one.
+  if (::fsync(::fileno(file_.get())) != 0 || std::fclose(file_.release()) != 0) {
+    return false;
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+}  // namespace hc

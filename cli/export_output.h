@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/result.h"
+
+namespace hc {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Where the text of an export goes, so that it is seen whole or not at all: a temporary file
+// beside the named file that takes its name once the export is complete, or, for standard
+// output, an unnamed temporary file copied out once it is complete. Until commit() nobody sees
+// anything; an output that goes without commit() leaves no trace, and an older file of the name
+// stays as it was.
+class ExportOutput {
+ public:
+  // For `path`, a temporary file in the same folder; without one, a spool for `out`. On
+  // failure, one line naming the file and why.
+  static Result<ExportOutput> open(const std::optional<std::string>& path, std::FILE* out);
+
+  ExportOutput(ExportOutput&& other) noexcept;
+  ExportOutput& operator=(ExportOutput&&) = delete;
+  ~ExportOutput();
+
+  // False when the text could not be written (errno says why).
+  [[nodiscard]] bool write(std::string_view text);
+  // Makes the text seen: renames the temporary file into place, or copies the spool to the
+  // standard output. False when that failed (errno says why); nothing is seen then but, on
+  // standard output, what went out before the failure.
+  [[nodiscard]] bool commit();
+
+ private:
+  ExportOutput(OwnedFile file, std::filesystem::path temporary, std::filesystem::path target,
+               std::FILE* out);
+
+  OwnedFile file_;
+  std::filesystem::path temporary_;  // empty for the spool, which has no name
+  std::filesystem::path target_;
+  std::FILE* out_ = nullptr;
+};
+
+}  // namespace hc

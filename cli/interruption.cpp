@@ -1,0 +1,41 @@
+#include "cli/interruption.h"
+
+namespace hc {
+
+Interruption::Interruption(std::stop_token outside) {
+  sigemptyset(&signals_);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaddset(&signals_, signal);
+  }
+  pthread_sigmask(SIG_BLOCK, &signals_, &old_mask_);
+  outside_.emplace(std::move(outside), RequestStop{&stop_});
+  waiter_ = std::thread([this] { wait_for_signal(); });
+}
+
+Interruption::~Interruption() {
+  ending_ = true;
+  // Wakes the waiter: a signal sent to that thread alone reaches only its sigwait().
+  pthread_kill(waiter_.native_handle(), SIGHUP);
+  waiter_.join();
+  outside_.reset();
+  pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
+void Interruption::wait_for_signal() {
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals_, &signal) != 0 || ending_) {
+      return;
+    }
+    int none = 0;
+    signal_.compare_exchange_strong(none, signal);
+    stop_.request_stop();
+  }
+}
+
+int Interruption::exit_code() const {
+  const int signal = signal_.load();
+  return 128 + (signal == 0 ? SIGINT : signal);
+}
+
+}  // namespace hc

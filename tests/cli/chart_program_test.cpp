@@ -1,0 +1,293 @@
+// The built program's export comments --chart as a user starts it: its output in each format,
+// the progress line on a terminal and nowhere else, Ctrl+C and SIGTERM, wrong options.
+
+#include <QProcess>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli/program_run.h"
+#include "tools/demo_data.h"
+#include "tools/demo_service.h"
+
+namespace hc {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+const std::string open_title = "\xE3\x80\x8A";   // 《
+const std::string close_title = "\xE3\x80\x8B";  // 》
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct TerminalRun {
+  int exit_code = -1;
+  std::string terminal;  // everything the program wrote to its terminal
+};
+
+// Runs the program with a pseudo-terminal as its stdin, stdout and stderr.
+TerminalRun run_on_terminal(const std::vector<std::string>& arguments) {
+  std::vector<std::string> environment;
+  const QProcessEnvironment program = program_environment();
+  for (const QString& name : program.keys()) {
+    environment.push_back((name + "=" + program.value(name)).toStdString());
+  }
+  std::vector<char*> argv = {const_cast<char*>(HOTCOMMENTS_PROGRAM)};
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
+
+  TerminalRun run;
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (child < 0) {
+    ADD_FAILURE() << "forkpty failed";
+    return run;
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      run.terminal.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;  // EIO once the program has closed its side
+    }
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(terminal);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class ChartProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service_.start());
+    service_.set_chart({tricky_song(), plain_song()});
+    service_.set_answer(
+        std::string(comments_path) + "R_SO_4_7",
+        {200, "application/json", demo::comments_json(tricky_thread(), "http://av")});
+    service_.set_thread("R_SO_4_8", {});  // no comments
+    folder_ =
+        fs::temp_directory_path() / ("hotcomments_chart_program_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  QStringList chart_wide(const QStringList& more) const {
+    return QStringList{"export", "comments", "--chart", "--service-root",
+                       QString::fromStdString(service_.root_url())} +
+           more;
+  }
+  std::vector<std::string> chart_wide_arguments(const std::vector<std::string>& more) const {
+    std::vector<std::string> arguments = {"export", "comments", "--chart", "--service-root",
+                                          service_.root_url()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+  }
+
+  static constexpr std::string_view comments_path = "/weapi/v1/resource/comments/";
+  DemoService service_;
+  fs::path folder_;
+};
+
+TEST_F(ChartProgram, EachFormatLeadsTheCommentRowsWithTheSong) {
+  const std::string grinning = "\xF0\x9F\x98\x80";
+  const std::string tsv_title = open_title + "a\\tb,\"c\"\\nd\\\\e " + grinning + close_title;
+  const std::string csv_title =
+      "\"" + open_title + "a\tb,\"\"c\"\"\nd\\e " + grinning + close_title + "\"";
+  const std::string json_title = open_title + "a\\tb,\\\"c\\\"\\nd\\\\e " + grinning + close_title;
+  struct Case {
+    QString format;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"tsv",
+       "song_number\tsong_title\tthread_id\tnumber\thot\tnickname\tcontent\ttime\tavatar_url\t"
+       "likes\n"
+       "1\t" +
+           tsv_title + "\tR_SO_4_7\t1\ttrue\tn\"1\"\tline\\r\\nbreak,\\ttab\t" + time_1 +
+           "\thttp://av/avatar/1.png\t12\n"
+           "1\t" +
+           tsv_title + "\tR_SO_4_7\t2\tfalse\t" + grinning + "\t" + beyond_gbk + "\t" + time_2 +
+           "\thttp://av/avatar/2.jpg\t0\n"},
+      {"csv",
+       "song_number,song_title,thread_id,number,hot,nickname,content,time,avatar_url,likes\r\n"
+       "1," +
+           csv_title + ",R_SO_4_7,1,true,\"n\"\"1\"\"\",\"line\r\nbreak,\ttab\"," + time_1 +
+           ",http://av/avatar/1.png,12\r\n"
+           "1," +
+           csv_title + ",R_SO_4_7,2,false," + grinning + "," + beyond_gbk + "," + time_2 +
+           ",http://av/avatar/2.jpg,0\r\n"},
+      {"json",
+       "[\n"
+       "  {\"song_number\": 1, \"song_title\": \"" +
+           json_title +
+           "\", \"thread_id\": \"R_SO_4_7\", \"number\": 1, \"hot\": true, \"nickname\": "
+           "\"n\\\"1\\\"\", \"content\": \"line\\r\\nbreak,\\ttab\", \"time\": \"" +
+           time_1 +
+           "\", \"avatar_url\": \"http://av/avatar/1.png\", \"likes\": \"12\"},\n"
+           "  {\"song_number\": 1, \"song_title\": \"" +
+           json_title +
+           "\", \"thread_id\": \"R_SO_4_7\", \"number\": 2, \"hot\": false, \"nickname\": \"" +
+           grinning + "\", \"content\": \"" + beyond_gbk + "\", \"time\": \"" + time_2 +
+           "\", \"avatar_url\": \"http://av/avatar/2.jpg\", \"likes\": \"0\"}\n"
+           "]\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = run_program(chart_wide({"--format", c.format}));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "no progress line on a pipe";
+    EXPECT_EQ(run.out, c.out) << c.format.toStdString();
+
+    const fs::path file = folder_ / ("comments." + c.format.toStdString());
+    const ProgramRun to_file = run_program(chart_wide(
+        {"--format", c.format, "--output", QString::fromStdString(file.string()), "--jobs", "1"}));
+    EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+    EXPECT_EQ(to_file.out, "");
+    EXPECT_EQ(file_bytes(file), c.out);
+  }
+}
+
+TEST_F(ChartProgram, ProgressIsRedrawnInPlaceOnATerminalOnly) {
+  service_.set_answer(std::string(comments_path) + "R_SO_4_8", {404, "text/plain", ""});
+  const std::string file = (folder_ / "comments.tsv").string();
+  const TerminalRun shown = run_on_terminal(chart_wide_arguments({"--output", file}));
+  EXPECT_EQ(shown.exit_code, 1);
+  // Redrawn from the left margin after each song, erased at the end; then the song left out.
+  const std::string last = "comments 2/2 songs, 1 failed, 2 rows";
+  const std::string failure =
+      "hotcomments: left out R_SO_4_8: the server answered HTTP 404: " + service_.root_url() +
+      "/weapi/v1/resource/comments/R_SO_4_8" +
+      "?csrf_token=\r\n";  // the terminal ends lines with CR LF
+  EXPECT_TRUE(shown.terminal.starts_with("\rcomments 0/2 songs, 0 failed, 0 rows\r"))
+      << shown.terminal;
+  EXPECT_NE(
+      shown.terminal.find("\r" + last + "\r" + std::string(last.size(), ' ') + "\r" + failure),
+      std::string::npos)
+      << shown.terminal;
+  EXPECT_TRUE(shown.terminal.ends_with(failure)) << shown.terminal;
+
+  const TerminalRun quiet = run_on_terminal(chart_wide_arguments({"--output", file, "--quiet"}));
+  EXPECT_EQ(quiet.exit_code, 1);
+  EXPECT_EQ(quiet.terminal, failure);
+
+  const ProgramRun piped = run_program(chart_wide({"--output", QString::fromStdString(file)}));
+  EXPECT_EQ(piped.exit_code, 1);
+  EXPECT_EQ(piped.err, failure.substr(0, failure.size() - 2) + "\n");
+}
+
+TEST_F(ChartProgram, CtrlCAndSigtermLeaveTheOlderFilesAsTheyWere) {
+  const fs::path text = folder_ / "comments.tsv";
+  const fs::path database = folder_ / "comments.db";
+  std::ofstream(text) << "an older export\n";
+  ASSERT_EQ(run_program(chart_wide({"--format", "sqlite", "--output",
+                                    QString::fromStdString(database.string())}))
+                .exit_code,
+            0);
+  const std::string text_before = file_bytes(text);
+  const std::string database_before = file_bytes(database);
+  const std::string song_2 = std::string(comments_path) + "R_SO_4_8";
+  service_.set_delay(song_2, milliseconds(20000));
+  const QString root = QString::fromStdString(service_.root_url());
+
+  struct Case {
+    QStringList arguments;
+    std::string waits_for;  // the request held back when the signal comes
+    int signal;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {chart_wide({"--output", QString::fromStdString(text.string())}), song_2, SIGINT, 130},
+      {chart_wide({"--format", "sqlite", "--output", QString::fromStdString(database.string())}),
+       song_2, SIGINT, 130},
+      {chart_wide({"--format", "sqlite", "--output", QString::fromStdString(database.string())}),
+       song_2, SIGTERM, 143},
+      {{"export", "chart", "--service-root", root, "--output",
+        QString::fromStdString(text.string())},
+       "/discover/",
+       SIGINT,
+       130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString() + ", signal " + std::to_string(c.signal));
+    service_.set_delay("/discover/", milliseconds(c.waits_for == "/discover/" ? 20000 : 0));
+    service_.clear_requests();
+    QProcess process;
+    process.setProcessEnvironment(program_environment());
+    process.start(HOTCOMMENTS_PROGRAM, c.arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    for (int i = 0; i < 1000 && service_.request_count(c.waits_for) == 0; ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(process.processId()), c.signal);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, milliseconds(2000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.exit_code);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "hotcomments: export stopped; nothing was written\n");
+    EXPECT_EQ(file_bytes(text), text_before);
+    EXPECT_TRUE(file_bytes(database) == database_before) << "the database changed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2)
+        << "a temporary file was left";
+  }
+}
+
+TEST_F(ChartProgram, WrongOptionsExitTwoBeforeAnyRequest) {
+  const std::string text = (folder_ / "notes.txt").string();
+  std::ofstream(text) << "mine\n";
+  struct Case {
+    QStringList arguments;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {chart_wide({"--jobs", "0"}), "--jobs must be a number from 1 to 16, not '0'"},
+      {chart_wide({"--jobs", "17"}), "--jobs must be a number from 1 to 16, not '17'"},
+      {chart_wide({"--format", "sqlite"}), "--format sqlite needs --output FILE, the database"},
+      {chart_wide({"--format", "sqlite", "--output", QString::fromStdString(text)}),
+       text + ": not an SQLite database (file is not a database)"},
+      {{"export", "chart", "--jobs", "2"}, "--jobs applies to export comments --chart only"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = run_program(c.arguments);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_TRUE(run.err.starts_with("hotcomments: " + c.err + "\n")) << run.err;
+  }
+  EXPECT_EQ(file_bytes(text), "mine\n");
+  EXPECT_EQ(service_.requests().size(), 0u);
+}
+
+}  // namespace
+}  // namespace hc
