@@ -2,6 +2,7 @@
 
 #include <duktape.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -15,6 +16,8 @@
 
 namespace hc {
 namespace {
+
+std::atomic<bool> member_lookups_on{true};
 
 // Each block carries its size in a header, so that freeing or resizing it tells the budget
 // what comes back. The header keeps the block aligned for any type.
@@ -325,6 +328,26 @@ duk_ret_t answer_member_query(duk_context* context, void* data) {
     case Engine::Query::number:
       read_top_as_number(context);
       break;
+    case Engine::Query::text_or_number:
+      if (duk_get_type(context, -1) != DUK_TYPE_NUMBER) {
+        read_top_as_text(context);
+      }
+      break;
+    case Engine::Query::count:
+      // The support script's get__count: the length of whatever typeof calls "object" (null
+      // has none and throws), else 0.
+      if (std::string_view(type_name_of_top(context)) == "object") {
+        if (duk_is_null(context, -1)) {
+          duk_type_error(context, "null has no length");
+        }
+        duk_get_prop_string(context, -1, "length");
+        duk_remove(context, -2);
+      } else {
+        duk_pop(context);
+        duk_push_int(context, 0);
+      }
+      read_top_as_number(context);
+      break;
   }
   return 1;
 }
@@ -333,6 +356,14 @@ struct JsonInto {
   std::string_view name;
   std::string_view text;
 };
+
+duk_ret_t put_null(duk_context* context, void* data) {
+  const auto& name = *static_cast<const std::string_view*>(data);
+  duk_push_null(context);
+  duk_put_global_lstring(context, name.data(), name.size());
+  duk_push_undefined(context);
+  return 1;
+}
 
 duk_ret_t decode_json_into(duk_context* context, void* data) {
   const auto& request = *static_cast<const JsonInto*>(data);
@@ -437,6 +468,7 @@ bool Engine::call_protected(duk_ret_t (*function)(duk_context*, void*), void* da
 }
 
 bool Engine::evaluate(std::string_view script, ReadAs read_as) {
+  scripts_ran_ = true;
   const std::string source = to_engine_text(script);
   Script call{source, read_as};
   return call_protected(&evaluate_script, &call);
@@ -514,16 +546,22 @@ bool Engine::take_boolean() {
   return value;
 }
 
+void Engine::set_member_lookups(bool on) {
+  member_lookups_on = on;
+}
+
 bool Engine::look_up(std::string_view expression, Query query) {
-  switch (shape_of(expression)) {
-    case Shape::rejected:
-      return false;
-    case Shape::member_chain: {
-      MemberQuery request{expression, query};
-      return call_protected(&answer_member_query, &request);
+  if (member_lookups_on) {
+    switch (shape_of(expression)) {
+      case Shape::rejected:
+        return false;
+      case Shape::member_chain: {
+        MemberQuery request{expression, query};
+        return call_protected(&answer_member_query, &request);
+      }
+      case Shape::other:
+        break;
     }
-    case Shape::other:
-      break;
   }
   switch (query) {
     case Query::is_null:
@@ -534,6 +572,9 @@ bool Engine::look_up(std::string_view expression, Query query) {
       return evaluate(expression, ReadAs::text);
     case Query::number:
       return evaluate(expression, ReadAs::number);
+    case Query::text_or_number:
+    case Query::count:
+      break;  // only ever looked up
   }
   return false;
 }
@@ -566,11 +607,61 @@ double Engine::value_number(std::string_view expression) {
   return take_number();
 }
 
+std::optional<Engine::TextOrNumber> Engine::look_up_text_or_number(std::string_view expression) {
+  if (!member_lookups_on) {
+    return std::nullopt;
+  }
+  switch (shape_of(expression)) {
+    case Shape::other:
+      return std::nullopt;
+    case Shape::rejected:
+      return TextOrNumber{};
+    case Shape::member_chain:
+      break;
+  }
+  MemberQuery request{expression, Query::text_or_number};
+  if (!call_protected(&answer_member_query, &request)) {
+    return TextOrNumber{};
+  }
+  if (duk_get_type(heap_.get(), -1) == DUK_TYPE_NUMBER) {
+    return TextOrNumber{{}, take_number()};
+  }
+  return TextOrNumber{take_text(), std::nullopt};
+}
+
+std::optional<double> Engine::look_up_count(std::string_view expression) {
+  if (!member_lookups_on || scripts_ran_) {
+    return std::nullopt;
+  }
+  switch (shape_of(expression)) {
+    case Shape::other:
+      return std::nullopt;
+    case Shape::rejected:
+      return 0;  // get__count(E) fails to compile, and a failed evaluation reads as 0
+    case Shape::member_chain:
+      break;
+  }
+  MemberQuery request{expression, Query::count};
+  if (!call_protected(&answer_member_query, &request)) {
+    return 0;
+  }
+  return take_number();
+}
+
 bool Engine::parse_json_into(std::string_view global_name, std::string_view json_text) {
   const std::string name = to_engine_text(global_name);
   const std::string text = to_engine_text(json_text);
   JsonInto request{name, text};
   if (!call_protected(&decode_json_into, &request)) {
+    return false;
+  }
+  duk_pop(heap_.get());
+  return true;
+}
+
+bool Engine::set_null(std::string_view global_name) {
+  std::string_view name = global_name;
+  if (!call_protected(&put_null, &name)) {
     return false;
   }
   duk_pop(heap_.get());

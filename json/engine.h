@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,16 +65,42 @@ class Engine {
   [[nodiscard]] std::string value_text(std::string_view expression);  // E, as text
   [[nodiscard]] double value_number(std::string_view expression);     // E, as a number
 
+  // For a member chain E, its value read in one lookup: a number as the number, anything else
+  // as value_text reads it. What type_name(E) == "number" ? value_number(E) : value_text(E)
+  // gives. Nothing for any other E, which the caller evaluates its own way.
+  struct TextOrNumber {
+    std::string text;
+    std::optional<double> number;
+  };
+  [[nodiscard]] std::optional<TextOrNumber> look_up_text_or_number(std::string_view expression);
+
+  // For a member chain E, while no script but added code has run (so the support script's
+  // get__count is still the function it defined): what get__count(E) gives, read as a number,
+  // without compiling anything. Nothing otherwise, and the caller evaluates.
+  [[nodiscard]] std::optional<double> look_up_count(std::string_view expression);
+
+  // Whether a script other than added code has run in this engine (run, eval_*, or a query
+  // that had to be evaluated).
+  [[nodiscard]] bool scripts_ran() const { return scripts_ran_; }
+
+  // Lookups without the compiler on or off, for every engine of the process. Off, each query
+  // is evaluated as its comment says: the differential tests and the fuzz target of paths
+  // compare both ways.
+  static void set_member_lookups(bool on);
+
   // Reads the text as JSON data (never as a program) and stores the value in the global
   // variable. False, with the variable untouched, when the text is not JSON.
   [[nodiscard]] bool parse_json_into(std::string_view global_name, std::string_view json_text);
+
+  // Sets the global variable to null, as the script "name=null" would. False when it fails.
+  [[nodiscard]] bool set_null(std::string_view global_name);
 
   // Bytes the engine holds at the moment.
   [[nodiscard]] std::size_t memory_in_use() const;
 
   // How a call's result is read, and what a member query asks.
   enum class ReadAs { nothing, text, number, boolean };
-  enum class Query { is_null, type_name, text, number };
+  enum class Query { is_null, type_name, text, number, text_or_number, count };
 
  private:
   struct Budget {
@@ -102,6 +129,7 @@ class Engine {
   // Declared before the heap, so the heap, whose blocks it counts, ends first.
   Budget budget_;
   std::unique_ptr<duk_hthread, HeapCloser> heap_;
+  bool scripts_ran_ = false;
 };
 
 }  // namespace hc

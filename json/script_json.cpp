@@ -118,47 +118,78 @@ std::int32_t clamp_to_int32(std::int64_t number) {
   return static_cast<std::int32_t>(number);
 }
 
+// The engine starts with the support script and then the globals every object has (the root
+// is always "da"), as one program, so that it is compiled once per thread (Engine::add_code
+// keeps its bytecode).
+std::string_view start_script() {
+  static const std::string script = std::string(support_script()) +
+                                    "\r\nvar da={};"
+                                    "var g_regexp = String.fromCharCode(9216);"
+                                    "var g_reg = new RegExp(g_regexp, 'g');";
+  return script;
+}
+
+std::shared_ptr<Engine> started_engine() {
+  auto engine = Engine::create();
+  if (engine) {
+    // Our own fixed script; should the engine refuse it, the calls that need it fail in turn.
+    (void)engine->add_code(start_script());
+  }
+  return engine;
+}
+
 }  // namespace
 
-ScriptJson::ScriptJson() {
-  start_engine();
-}
+
+// An engine starts when it is first needed: a parse right after construction then starts one
+// engine, not two.
+ScriptJson::ScriptJson() : engine_pending_(true) {}
 
 ScriptJson::ScriptJson(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
 
 ScriptJson::~ScriptJson() = default;
-ScriptJson::ScriptJson(ScriptJson&&) noexcept = default;
-ScriptJson& ScriptJson::operator=(ScriptJson&&) noexcept = default;
+
+ScriptJson::ScriptJson(ScriptJson&& other) noexcept
+    : engine_(std::exchange(other.engine_, nullptr)),
+      engine_pending_(std::exchange(other.engine_pending_, false)) {}
+
+ScriptJson& ScriptJson::operator=(ScriptJson&& other) noexcept {
+  engine_ = std::exchange(other.engine_, nullptr);
+  engine_pending_ = std::exchange(other.engine_pending_, false);
+  return *this;
+}
 
 ScriptJson ScriptJson::clone() const {
-  return ScriptJson(engine_);
+  return ScriptJson(get_engine());
 }
 
 void ScriptJson::start_engine() {
-  engine_ = Engine::create();
-  if (!engine_) {
-    return;
+  engine_pending_ = false;
+  engine_ = started_engine();
+}
+
+Engine* ScriptJson::engine() const {
+  if (engine_pending_) {
+    engine_pending_ = false;
+    engine_ = started_engine();
   }
-  // Our own fixed script; should the engine refuse it, the calls that need it fail in turn.
-  (void)engine_->add_code(support_script());
-  run("var " + root_name_ + "={}");
-  run("var g_regexp = String.fromCharCode(9216)");
-  run("var g_reg = new RegExp(g_regexp, 'g')");
+  return engine_.get();
 }
 
 bool ScriptJson::parse(std::string_view text) {
-  if (!engine_) {
+  if (!engine_pending_ && !engine_) {
     return false;
   }
   start_engine();
   if (!engine_) {
     return false;
   }
-  run("var " + root_name_ + "=null");
   // The text is handed over as data: a response body never runs as a program here.
   // Text that is not JSON leaves the root null, which the check below reports.
-  (void)engine_->parse_json_into(root_name_, text_of(text));
-  return eval_boolean("null !=" + root_name_);
+  if (!engine_->parse_json_into(root_name_, text_of(text))) {
+    (void)engine_->set_null(root_name_);
+  }
+  return !engine_->is_null(root_name_);
 }
 
 std::string ScriptJson::to_json() {
@@ -194,7 +225,8 @@ void ScriptJson::set_number(std::string_view path, double number) {
 }
 
 double ScriptJson::get_number(std::string_view path) {
-  return engine_ ? engine_->value_number(always_dot(path)) : 0;
+  Engine* engine = this->engine();
+  return engine ? engine->value_number(always_dot(path)) : 0;
 }
 
 std::string ScriptJson::get_json(std::string_view path) {
@@ -207,13 +239,21 @@ std::string ScriptJson::get_text(std::string_view path, bool as_json) {
   if (as_json) {
     return eval_text("JSON.stringify(" + expression + ")");
   }
-  if (!engine_) {
+  Engine* engine = this->engine();
+  if (!engine) {
     return {};
+  }
+  if (!path.starts_with('[')) {
+    // A name first: the number rule applies, and type_of and get_number ask about the same
+    // expression, so a plain chain is answered in one lookup.
+    if (auto value = engine->look_up_text_or_number(expression)) {
+      return value->number ? number_to_text(*value->number) : std::move(value->text);
+    }
   }
   if (type_of(path) == ValueKind::number) {
     return number_to_text(get_number(path));
   }
-  return engine_->value_text(expression);
+  return engine->value_text(expression);
 }
 
 ScriptJson ScriptJson::get_object(std::string_view path) {
@@ -226,6 +266,13 @@ ScriptJson ScriptJson::get_object(std::string_view path) {
 std::int32_t ScriptJson::count(std::string_view path) {
   path = text_of(path);
   const std::string expression = path.empty() ? root_name_ : bracket_aware(path);
+  Engine* engine = this->engine();
+  if (!engine) {
+    return 0;
+  }
+  if (const auto length = engine->look_up_count(expression)) {
+    return truncate_to_int32(*length);
+  }
   return truncate_to_int32(eval_number("get__count(" + expression + ")"));
 }
 
@@ -311,13 +358,14 @@ std::int32_t ScriptJson::list_keys(std::vector<std::string>& keys, std::string_v
 ValueKind ScriptJson::type_of(std::string_view path) {
   path = text_of(path);
   const std::string expression = path.empty() ? root_name_ : always_dot(path);
-  if (!engine_) {
+  Engine* engine = this->engine();
+  if (!engine) {
     return ValueKind::other;
   }
-  if (engine_->is_null(expression)) {
+  if (engine->is_null(expression)) {
     return ValueKind::null;
   }
-  const std::string type = engine_->type_name(expression);
+  const std::string type = engine->type_name(expression);
   if (type == "string") {
     return ValueKind::string;
   }
@@ -341,25 +389,29 @@ void ScriptJson::clear() {
 }
 
 std::shared_ptr<Engine> ScriptJson::get_engine() const {
+  (void)engine();
   return engine_;
 }
 
 std::string ScriptJson::eval_text(std::string_view script) {
-  return engine_ ? engine_->eval_text(script) : std::string();
+  Engine* engine = this->engine();
+  return engine ? engine->eval_text(script) : std::string();
 }
 
 double ScriptJson::eval_number(std::string_view script) {
-  return engine_ ? engine_->eval_number(script) : 0;
+  Engine* engine = this->engine();
+  return engine ? engine->eval_number(script) : 0;
 }
 
 bool ScriptJson::eval_boolean(std::string_view script) {
-  return engine_ && engine_->eval_boolean(script);
+  Engine* engine = this->engine();
+  return engine && engine->eval_boolean(script);
 }
 
 void ScriptJson::run(std::string_view script) {
-  if (engine_) {
+  if (Engine* engine = this->engine()) {
     // The setters report nothing: a script that fails leaves the data as it was.
-    (void)engine_->run(script);
+    (void)engine->run(script);
   }
 }
 

@@ -127,6 +127,9 @@ class ScriptJson {
  private:
   explicit ScriptJson(std::shared_ptr<Engine> engine);
 
+  // The engine, started first when it is still to start; null when there is none.
+  Engine* engine() const;
+
   std::string eval_text(std::string_view script);
   double eval_number(std::string_view script);
   [[nodiscard]] bool eval_boolean(std::string_view script);
@@ -138,7 +141,9 @@ class ScriptJson {
   std::string probed(std::string_view path);
 
   std::string root_name_ = "da";
-  std::shared_ptr<Engine> engine_;
+  mutable std::shared_ptr<Engine> engine_;
+  // Constructed, and the engine not yet started: the first call that needs it starts it.
+  mutable bool engine_pending_ = false;
 };
 
 }  // namespace hc
