@@ -25,21 +25,30 @@ std::string convert(UConverter* to, UConverter* from, std::string_view input) {
   if (input.empty() || to == nullptr || from == nullptr) {
     return {};
   }
-  // No character takes more than three times its bytes on the way: a one-byte UTF-8 character
-  // is one byte of the code page, a two-byte one at most four; one byte of the code page that
-  // starts no character is three bytes of UTF-8 (U+FFFD).
-  std::string output(input.size() * 3 + 4, '\0');
+  // Room for text of the same length plus a little, grown as it fills: a body of megabytes is
+  // mostly ASCII, and three times its size made fresh would cost more than converting it.
+  std::string output(input.size() + input.size() / 4 + 16, '\0');
   std::array<UChar, 1024> pivot{};
   UChar* pivot_source = pivot.data();
   UChar* pivot_target = pivot.data();
   char* target = output.data();
   const char* source = input.data();
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_convertEx(to, from, &target, output.data() + output.size(), &source,
-                 input.data() + input.size(), pivot.data(), &pivot_source, &pivot_target,
-                 pivot.data() + pivot.size(), true, true, &status);
-  if (U_FAILURE(status)) {
-    return {};
+  bool reset = true;
+  for (;;) {
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_convertEx(to, from, &target, output.data() + output.size(), &source,
+                   input.data() + input.size(), pivot.data(), &pivot_source, &pivot_target,
+                   pivot.data() + pivot.size(), reset, true, &status);
+    reset = false;
+    if (status != U_BUFFER_OVERFLOW_ERROR) {
+      if (U_FAILURE(status)) {
+        return {};
+      }
+      break;
+    }
+    const auto used = static_cast<std::size_t>(target - output.data());
+    output.resize(output.size() * 2);
+    target = output.data() + used;
   }
   output.resize(static_cast<std::size_t>(target - output.data()));
   return output;

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -16,45 +17,52 @@ constexpr const char* default_from_charset = "UTF-8";
 constexpr const char* default_to_charset = "GBK";
 constexpr char16_t byte_order_mark = u'\uFEFF';
 
-// Runs one ICU conversion call over the whole input, growing the output until it fits.
-template <typename Output, typename Input, typename Call>
-std::optional<Output> convert_whole(const Input& input, std::size_t first_size, Call call) {
-  Output output(first_size, {});
-  auto source = input.data();
-  auto target = output.data();
+// Converts the input from one charset to another through UTF-16 in pieces: a body of
+// megabytes then needs no UTF-16 copy of itself, only a small buffer that stays in the cache.
+// With drop_byte_order_mark, a U+FEFF at the very start is left out: it says how the bytes are
+// stored and is not part of the content. Nothing when a step fails.
+std::optional<std::string> convert_in_pieces(UConverter* from, UConverter* to,
+                                             std::string_view input, bool drop_byte_order_mark) {
+  std::array<UChar, 8192> pivot;
+  std::string output(input.size() + input.size() / 2 + 16, '\0');
+  std::size_t written = 0;
+  const char* source = input.data();
+  const char* const source_end = input.data() + input.size();
+  bool first_piece = true;
   for (;;) {
+    UChar* pivot_end = pivot.data();
     UErrorCode status = U_ZERO_ERROR;
-    call(&target, output.data() + output.size(), &source, input.data() + input.size(), &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR) {
-      if (U_FAILURE(status)) {
-        return std::nullopt;
+    ucnv_toUnicode(from, &pivot_end, pivot.data() + pivot.size(), &source, source_end, nullptr,
+                   true, &status);
+    if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) {
+      return std::nullopt;
+    }
+    const bool last_piece = status != U_BUFFER_OVERFLOW_ERROR;
+    const UChar* unit = pivot.data();
+    if (first_piece && drop_byte_order_mark && unit != pivot_end && *unit == byte_order_mark) {
+      ++unit;
+    }
+    first_piece = false;
+    for (;;) {
+      char* target = output.data() + written;
+      status = U_ZERO_ERROR;
+      ucnv_fromUnicode(to, &target, output.data() + output.size(), &unit, pivot_end, nullptr,
+                       last_piece, &status);
+      written = static_cast<std::size_t>(target - output.data());
+      if (status != U_BUFFER_OVERFLOW_ERROR) {
+        break;
       }
+      output.resize(output.size() * 2);
+    }
+    if (U_FAILURE(status)) {
+      return std::nullopt;
+    }
+    if (last_piece) {
       break;
     }
-    const auto used = static_cast<std::size_t>(target - output.data());
-    output.resize(output.size() * 2);
-    target = output.data() + used;
   }
-  output.resize(static_cast<std::size_t>(target - output.data()));
+  output.resize(written);
   return output;
-}
-
-std::optional<std::u16string> decode(UConverter* converter, std::string_view input) {
-  return convert_whole<std::u16string>(
-      input, input.size() + 16,
-      [converter](UChar** target, const UChar* target_end, const char** source,
-                  const char* source_end, UErrorCode* status) {
-        ucnv_toUnicode(converter, target, target_end, source, source_end, nullptr, true, status);
-      });
-}
-
-std::optional<std::string> encode(UConverter* converter, std::u16string_view input) {
-  return convert_whole<std::string>(
-      input, input.size() * 2 + 16,
-      [converter](char** target, const char* target_end, const UChar** source,
-                  const UChar* source_end, UErrorCode* status) {
-        ucnv_fromUnicode(converter, target, target_end, source, source_end, nullptr, true, status);
-      });
 }
 
 bool same_charset(UConverter* a, UConverter* b) {
@@ -73,26 +81,12 @@ std::optional<std::string> reencode(std::string_view data, const std::string& fr
   if (!from || !code_page || !to) {
     return std::nullopt;
   }
-
-  auto unicode = decode(from.get(), data);
-  if (!unicode) {
-    return std::nullopt;
-  }
-  // A byte order mark says how the bytes are stored; it is not part of the content.
-  if (!unicode->empty() && unicode->front() == byte_order_mark) {
-    unicode->erase(0, 1);
-  }
-
   // The content passes through the program's code page, which holds every character.
-  auto text = encode(code_page.get(), *unicode);
+  auto text = convert_in_pieces(from.get(), code_page.get(), data, true);
   if (!text || same_charset(code_page.get(), to.get())) {
     return text;
   }
-  const auto narrowed = decode(code_page.get(), *text);
-  if (!narrowed) {
-    return std::nullopt;
-  }
-  return encode(to.get(), *narrowed);
+  return convert_in_pieces(code_page.get(), to.get(), *text, false);
 }
 
 }  // namespace
