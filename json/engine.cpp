@@ -19,31 +19,6 @@ namespace {
 
 std::atomic<bool> member_lookups_on{true};
 
-// Each block carries its size in a header, so that freeing or resizing it tells the budget
-// what comes back. The header keeps the block aligned for any type.
-constexpr std::size_t header_size = alignof(std::max_align_t);
-
-std::size_t size_of_block(const void* header) {
-  std::size_t size = 0;
-  std::memcpy(&size, header, sizeof size);
-  return size;
-}
-
-void* user_part(void* header, std::size_t size) {
-  std::memcpy(header, &size, sizeof size);
-  return static_cast<unsigned char*>(header) + header_size;
-}
-
-void* header_of(void* user) {
-  return static_cast<unsigned char*>(user) - header_size;
-}
-
-// Whether a block of the size, with its header, fits beside what the others already use.
-bool fits(std::size_t limit, std::size_t used_by_others, std::size_t size) {
-  return used_by_others <= limit && header_size <= limit - used_by_others &&
-         size <= limit - used_by_others - header_size;
-}
-
 // Every call into the engine is protected, so this only runs on an error the engine cannot
 // hand back (it must not return).
 [[noreturn]] void on_fatal(void*, const char* message) {
@@ -396,10 +371,9 @@ void Engine::HeapCloser::operator()(duk_hthread* context) const {
 }
 
 std::shared_ptr<Engine> Engine::create(std::size_t memory_limit) {
-  auto engine = std::make_shared<Engine>(Key{});
-  engine->budget_.limit = memory_limit;
+  auto engine = std::make_shared<Engine>(Key{}, memory_limit);
   engine->heap_.reset(duk_create_heap(&Engine::allocate, &Engine::reallocate, &Engine::release,
-                                      &engine->budget_, &on_fatal));
+                                      &engine->memory_, &on_fatal));
   if (!engine->heap_) {
     return nullptr;
   }
@@ -408,54 +382,20 @@ std::shared_ptr<Engine> Engine::create(std::size_t memory_limit) {
 
 Engine::~Engine() = default;
 
-void* Engine::allocate(void* budget_data, std::size_t size) {
-  auto& budget = *static_cast<Budget*>(budget_data);
-  if (size == 0 || !fits(budget.limit, budget.used, size)) {
-    return nullptr;
-  }
-  void* header = std::malloc(size + header_size);
-  if (header == nullptr) {
-    return nullptr;
-  }
-  budget.used += size + header_size;
-  return user_part(header, size);
+void* Engine::allocate(void* memory, std::size_t size) {
+  return static_cast<EngineMemory*>(memory)->allocate(size);
 }
 
-void* Engine::reallocate(void* budget_data, void* block, std::size_t size) {
-  if (block == nullptr) {
-    return allocate(budget_data, size);
-  }
-  if (size == 0) {
-    release(budget_data, block);
-    return nullptr;
-  }
-  auto& budget = *static_cast<Budget*>(budget_data);
-  void* header = header_of(block);
-  const std::size_t old_size = size_of_block(header);
-  const std::size_t others = budget.used - old_size - header_size;
-  if (!fits(budget.limit, others, size)) {
-    return nullptr;
-  }
-  void* moved = std::realloc(header, size + header_size);
-  if (moved == nullptr) {
-    return nullptr;
-  }
-  budget.used = others + size + header_size;
-  return user_part(moved, size);
+void* Engine::reallocate(void* memory, void* block, std::size_t size) {
+  return static_cast<EngineMemory*>(memory)->reallocate(block, size);
 }
 
-void Engine::release(void* budget_data, void* block) {
-  if (block == nullptr) {
-    return;
-  }
-  auto& budget = *static_cast<Budget*>(budget_data);
-  void* header = header_of(block);
-  budget.used -= size_of_block(header) + header_size;
-  std::free(header);
+void Engine::release(void* memory, void* block) {
+  static_cast<EngineMemory*>(memory)->release(block);
 }
 
 std::size_t Engine::memory_in_use() const {
-  return budget_.used;
+  return memory_.in_use();
 }
 
 bool Engine::call_protected(duk_ret_t (*function)(duk_context*, void*), void* data) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "json/engine_memory.h"
+
 struct duk_hthread;
 
 namespace hc {
@@ -30,7 +32,7 @@ class Engine {
   [[nodiscard]] static std::shared_ptr<Engine> create(
       std::size_t memory_limit = default_memory_limit);
 
-  explicit Engine(Key) {}
+  Engine(Key, std::size_t memory_limit) : memory_(memory_limit) {}
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -103,10 +105,6 @@ class Engine {
   enum class Query { is_null, type_name, text, number, text_or_number, count };
 
  private:
-  struct Budget {
-    std::size_t limit = default_memory_limit;
-    std::size_t used = 0;
-  };
   struct HeapCloser {
     void operator()(duk_hthread* context) const;
   };
@@ -121,13 +119,13 @@ class Engine {
   [[nodiscard]] double take_number();
   [[nodiscard]] bool take_boolean();
 
-  // The engine's memory functions, counting against the budget.
-  static void* allocate(void* budget, std::size_t size);
-  static void* reallocate(void* budget, void* block, std::size_t size);
-  static void release(void* budget, void* block);
+  // The engine's memory functions, taking from its memory.
+  static void* allocate(void* memory, std::size_t size);
+  static void* reallocate(void* memory, void* block, std::size_t size);
+  static void release(void* memory, void* block);
 
-  // Declared before the heap, so the heap, whose blocks it counts, ends first.
-  Budget budget_;
+  // Declared before the heap, so the heap, whose blocks it holds, ends first.
+  EngineMemory memory_;
   std::unique_ptr<duk_hthread, HeapCloser> heap_;
   bool scripts_ran_ = false;
 };

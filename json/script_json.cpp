@@ -140,7 +140,6 @@ std::shared_ptr<Engine> started_engine() {
 
 }  // namespace
 
-
 // An engine starts when it is first needed: a parse right after construction then starts one
 // engine, not two.
 ScriptJson::ScriptJson() : engine_pending_(true) {}

@@ -26,8 +26,9 @@ const std::vector<std::string> documents = {
     R"({"s":"text","n":12.5,"neg":-3,"zero":-0,"big":12345678901234567890,"e21":1e21,)"
     R"("tiny":1e-7,"numeric":"12","b":true,"z":null,"o":{"k":"v","length":"3"},)"
     R"("a":["x",{"k":3},[1,2]],"e":[],"if":1,"$d":"dollar","_u":"under","a1":"digit",)"
-    R"("list":[{"name":"n0"}],"g":")" + stored_backslash + R"(\\","e1":")" + grinning +
-        R"(",")" + zhong + R"(":"zh","constructor":"own"})",
+    R"("list":[{"name":"n0"}],"g":")" +
+        stored_backslash + R"(\\","e1":")" + grinning + R"(",")" + zhong +
+        R"(":"zh","constructor":"own"})",
     R"([{"name":"song","id":186016,"artists":[{"name":"singer"}],"commentThreadId":"R_SO_4_1"},)"
     R"({"name":null,"id":"007","artists":[]},7,"text",[1,[2]]])",
     "7",
@@ -129,8 +130,7 @@ std::vector<std::string> read_all(const std::string& document) {
   }
   for (const auto& path : paths) {
     answers.push_back("number " + path + ": " + number_bits(json.get_number(path)));
-    answers.push_back("type " + path + ": " +
-                      std::to_string(static_cast<int>(json.type_of(path))));
+    answers.push_back("type " + path + ": " + std::to_string(static_cast<int>(json.type_of(path))));
     answers.push_back("text after scripts " + path + ": " + json.get_text(path));
     answers.push_back("count after scripts " + path + ": " + std::to_string(json.count(path)));
   }
