@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "text/code_page.h"
 #include "text/icu_converter.h"
@@ -119,6 +120,20 @@ Bytes convert_response_body(const Bytes& data) {
   std::string from_charset = "UTF-8";
   std::string to_charset = code_page_charset;
   return convert_charset(data, from_charset, to_charset);
+}
+
+std::string response_text(const Bytes& data) {
+  if (data.empty()) {
+    return {};
+  }
+  const std::string_view input(reinterpret_cast<const char*>(data.data()), data.size());
+  std::optional<std::string> text = reencode(input, "UTF-8", code_page_charset);
+  if (!text) {
+    return {};
+  }
+  // Text ends at its first zero byte.
+  text->resize(std::min(text->size(), text->find('\0')));
+  return std::move(*text);
 }
 
 }  // namespace hc

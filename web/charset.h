@@ -24,4 +24,8 @@ Bytes convert_charset(const Bytes& data, std::string& from_charset, std::string&
 // code page, both given.
 Bytes convert_response_body(const Bytes& data);
 
+// The text of a response body: what text_from_bytes(convert_response_body(data)) gives, without
+// the copy in between.
+std::string response_text(const Bytes& data);
+
 }  // namespace hc

@@ -84,6 +84,8 @@ void add_cookie_line(std::string& headers, const std::string& cookies) {
 
 Bytes read_body(InternetRequest& request) {
   Bytes body;
+  // The whole body has arrived by now: room for it at once, rather than growing piece by piece.
+  body.reserve(request.unread_size());
   std::array<std::uint8_t, read_chunk_size> chunk{};
   for (std::size_t count = request.read(chunk); count > 0; count = request.read(chunk)) {
     body.insert(body.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));

@@ -55,7 +55,7 @@ Fetched<std::string> send_for_text(std::string url, Method method, std::string b
   if (fetched.outcome.error != RequestError::none) {
     return {{}, std::move(fetched.outcome)};
   }
-  return {text_from_bytes(convert_response_body(fetched.body)), std::move(fetched.outcome)};
+  return {response_text(fetched.body), std::move(fetched.outcome)};
 }
 
 }  // namespace

@@ -12,6 +12,14 @@
 namespace hc {
 namespace {
 
+std::string repeated(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) {
+    text += piece;
+  }
+  return text;
+}
+
 TEST(CodePage, CharactersThatGbkLacksRoundTripWhole) {
   struct Case {
     const char* what;
@@ -33,6 +41,9 @@ TEST(CodePage, CharactersThatGbkLacksRoundTripWhole) {
       {"euro sign", "\xE2\x82\xAC", "\xA2\xE3"},
       {"combining marks", "e\xCC\x81 a\xCC\x8A\xCC\xA3", ""},
       {"GBK text stays as it was", "\xE4\xB8\xAD\xE6\x96\x87 ok", "\xD6\xD0\xCE\xC4 ok"},
+      // Long enough for the output to grow several times on the way, both ways.
+      {"long CJK text", repeated("\xE4\xB8\xAD", 20000), repeated("\xD6\xD0", 20000)},
+      {"long emoji text", repeated("a\xF0\x9F\x98\x80", 5000), repeated("a\x94\x39\xFC\x36", 5000)},
   };
   for (const auto& c : cases) {
     const std::string text = utf8_to_code_page(c.utf8);

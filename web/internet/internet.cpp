@@ -411,6 +411,10 @@ std::size_t InternetRequest::read(std::span<std::uint8_t> buffer) {
   return count;
 }
 
+std::size_t InternetRequest::unread_size() const {
+  return response_.body().size() - read_offset_;
+}
+
 std::optional<std::string> InternetRequest::raw_headers(std::size_t buffer_size) const {
   return response_.header_block(buffer_size);
 }

@@ -119,6 +119,8 @@ class InternetRequest {
 
   // Copies the next part of the body into the buffer; 0 at the end.
   [[nodiscard]] std::size_t read(std::span<std::uint8_t> buffer);
+  // Bytes of the body not yet read.
+  [[nodiscard]] std::size_t unread_size() const;
 
   // The final response's raw header block, when it fits with a terminating zero into
   // buffer_size bytes.

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hc {
 namespace {
@@ -92,6 +93,48 @@ TEST(ConvertCharset, EmptyNamesGetTheDefaultsWrittenBack) {
 TEST(ConvertCharset, ResponseBodiesBecomeTheProgramsCodePage) {
   EXPECT_EQ(convert_response_body(bytes(greeting_utf8 + grinning_face_utf8)),
             bytes(greeting_gbk + "\x94\x39\xFC\x36"));
+}
+
+// Long bodies are converted in pieces: characters that straddle the border of two pieces, in
+// either step, come out whole; the text of a body ends at its first zero byte.
+TEST(ConvertCharset, LongBodiesAndTheirTextComeOutWhole) {
+  std::vector<std::string> bodies = {"", "\xEF\xBB\xBF" + chinese_utf8, "a\0b",
+                                     "\xFF" + grinning_face_utf8 + "\xF0\x9F"};
+  // Emoji (two UTF-16 units each) and CJK (one unit, three bytes) after an odd number of ASCII
+  // characters, long enough to cross many borders at every offset.
+  for (const std::size_t lead : {1, 2, 3, 8191, 8192, 8193}) {
+    std::string body(lead, 'x');
+    for (int i = 0; i < 3000; ++i) {
+      body += i % 3 == 0 ? chinese_utf8 : grinning_face_utf8;
+    }
+    bodies.push_back(body);
+  }
+  for (const auto& body : bodies) {
+    // The reference: each character converted on its own.
+    std::string expected;
+    for (std::size_t i = 0; i < body.size();) {
+      std::size_t length = 1;
+      if (body.compare(i, chinese_utf8.size(), chinese_utf8) == 0) {
+        length = chinese_utf8.size();
+      } else if (body.compare(i, grinning_face_utf8.size(), grinning_face_utf8) == 0) {
+        length = grinning_face_utf8.size();
+      } else if (body.compare(i, 3, "\xEF\xBB\xBF") == 0) {
+        length = 3;
+      } else if (i + 2 == body.size() && body.compare(i, 2, "\xF0\x9F") == 0) {
+        length = 2;  // a sequence cut short is one "?"
+      }
+      std::string from = "UTF-8";
+      std::string to = "GB18030";
+      const Bytes piece = convert_charset(bytes(body.substr(i, length)), from, to);
+      expected.append(piece.begin(), piece.end());
+      i += length;
+    }
+    if (body.empty() || body[0] == 'x') {
+      const Bytes converted = convert_response_body(bytes(body));
+      EXPECT_EQ(std::string(converted.begin(), converted.end()), expected) << body.size();
+    }
+    EXPECT_EQ(response_text(bytes(body)), expected.substr(0, expected.find('\0'))) << body.size();
+  }
 }
 
 }  // namespace
