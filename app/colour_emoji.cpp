@@ -356,7 +356,7 @@ void EmojiHighlighter::highlightBlock(const QString& text) {
   }
 }
 
-void paint_view_item_with_emoji(QPainter& painter, const QStyleOptionViewItem& item) {
+void paint_view_item_on_one_line(QPainter& painter, const QStyleOptionViewItem& item) {
   const QWidget* widget = item.widget;
   const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
   QStyleOptionViewItem without_text(item);

@@ -43,8 +43,8 @@ class EmojiHighlighter final : public QSyntaxHighlighter {
   void highlightBlock(const QString& text) override;
 };
 
-// Paints an item of a list whose text has emoji: the item without its text as the style paints
-// it, then the text in the style's text area, on one line and elided as the style would.
-void paint_view_item_with_emoji(QPainter& painter, const QStyleOptionViewItem& item);
+// Paints an item of a list: the item without its text as the style paints it, then the text in
+// the style's text area, on one line and elided as the style would, its emoji in colour.
+void paint_view_item_on_one_line(QPainter& painter, const QStyleOptionViewItem& item);
 
 }  // namespace hc

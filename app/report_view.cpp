@@ -24,7 +24,8 @@ namespace {
 
 // Rows are selected whole, so neither a focus frame around one cell nor hover tracking is drawn;
 // and a list without the focus draws its selected row like any other, image included. Emoji
-// are drawn in colour.
+// are drawn in colour. Every cell is one line, so its text is measured once and drawn once,
+// where the style would lay it out three times.
 class ListItemDelegate final : public QStyledItemDelegate {
  public:
   explicit ListItemDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
@@ -36,12 +37,8 @@ class ListItemDelegate final : public QStyledItemDelegate {
     if (!view_->hasFocus()) {
       item.state &= ~QStyle::State_Selected;
     }
-    if (has_emoji(index.data(Qt::DisplayRole).toString())) {
-      initStyleOption(&item, index);
-      paint_view_item_with_emoji(*painter, item);
-      return;
-    }
-    QStyledItemDelegate::paint(painter, item, index);
+    initStyleOption(&item, index);
+    paint_view_item_on_one_line(*painter, item);
   }
 
  private:
