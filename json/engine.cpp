@@ -13,11 +13,13 @@
 #include <utility>
 
 #include "json/engine_text.h"
+#include "json/json_tape.h"
 
 namespace hc {
 namespace {
 
 std::atomic<bool> member_lookups_on{true};
+std::atomic<bool> json_tapes_on{true};
 
 // Every call into the engine is protected, so this only runs on an error the engine cannot
 // hand back (it must not return).
@@ -329,7 +331,8 @@ duk_ret_t answer_member_query(duk_context* context, void* data) {
 
 struct JsonInto {
   std::string_view name;
-  std::string_view text;
+  std::string_view text;  // when there is no tape
+  const JsonTape* tape;   // when the text was read into one
 };
 
 duk_ret_t put_null(duk_context* context, void* data) {
@@ -340,10 +343,80 @@ duk_ret_t put_null(duk_context* context, void* data) {
   return 1;
 }
 
+// Builds the value of a tape as the engine's JSON reader would: every member and element an
+// own property, writable, enumerable and configurable, defined rather than assigned (so neither
+// a "__proto__" member nor a setter a script put on a prototype changes what is built), a
+// repeated member keeping its first place and its last value.
+void push_tape(duk_context* context, const JsonTape& tape) {
+  constexpr duk_uint_t own_data = DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE |
+                                  DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_SET_CONFIGURABLE;
+  // For each open array, the index of its next element; for each open object, none.
+  duk_uarridx_t next_index[JsonTape::max_depth + 1];
+  bool in_array[JsonTape::max_depth + 1];
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < tape.tokens.size(); ++i) {
+    const JsonToken& token = tape.tokens[i];
+    switch (token.kind) {
+      case JsonToken::Kind::object_start:
+      case JsonToken::Kind::array_start:
+        duk_require_stack(context, 4);
+        ++depth;
+        in_array[depth] = token.kind == JsonToken::Kind::array_start;
+        next_index[depth] = 0;
+        if (in_array[depth]) {
+          duk_push_array(context);
+        } else {
+          duk_push_object(context);
+        }
+        continue;
+      case JsonToken::Kind::key:
+        duk_push_lstring(context, token.text.data(), token.text.size());
+        continue;
+      case JsonToken::Kind::object_end:
+      case JsonToken::Kind::array_end:
+        --depth;
+        break;
+      case JsonToken::Kind::null:
+        duk_push_null(context);
+        break;
+      case JsonToken::Kind::no:
+        duk_push_false(context);
+        break;
+      case JsonToken::Kind::yes:
+        duk_push_true(context);
+        break;
+      case JsonToken::Kind::number:
+        duk_push_number(context, token.number);
+        break;
+      case JsonToken::Kind::number_text:
+        // Rounded as the engine's JSON reader rounds: both use its own conversion.
+        duk_push_lstring(context, token.text.data(), token.text.size());
+        duk_to_number(context, -1);
+        break;
+      case JsonToken::Kind::string:
+        duk_push_lstring(context, token.text.data(), token.text.size());
+        break;
+    }
+    // A whole value is on top: it becomes the next element or the member whose key is below it.
+    if (depth == 0) {
+      continue;
+    }
+    if (in_array[depth]) {
+      duk_push_uint(context, next_index[depth]++);
+      duk_swap_top(context, -2);
+    }
+    duk_def_prop(context, -3, own_data);
+  }
+}
+
 duk_ret_t decode_json_into(duk_context* context, void* data) {
   const auto& request = *static_cast<const JsonInto*>(data);
-  duk_push_lstring(context, request.text.data(), request.text.size());
-  duk_json_decode(context, -1);
+  if (request.tape != nullptr) {
+    push_tape(context, *request.tape);
+  } else {
+    duk_push_lstring(context, request.text.data(), request.text.size());
+    duk_json_decode(context, -1);
+  }
   duk_put_global_lstring(context, request.name.data(), request.name.size());
   duk_push_undefined(context);
   return 1;
@@ -590,13 +663,25 @@ std::optional<double> Engine::look_up_count(std::string_view expression) {
 
 bool Engine::parse_json_into(std::string_view global_name, std::string_view json_text) {
   const std::string name = to_engine_text(global_name);
-  const std::string text = to_engine_text(json_text);
-  JsonInto request{name, text};
+  std::string text = to_engine_text(json_text);
+  std::optional<JsonTape> tape;
+  if (json_tapes_on) {
+    // Read in place: when no tape comes of it, the engine reads the text afresh.
+    tape = read_json_tape(text);
+    if (!tape) {
+      text = to_engine_text(json_text);
+    }
+  }
+  JsonInto request{name, text, tape ? &*tape : nullptr};
   if (!call_protected(&decode_json_into, &request)) {
     return false;
   }
   duk_pop(heap_.get());
   return true;
+}
+
+void Engine::set_json_tapes(bool on) {
+  json_tapes_on = on;
 }
 
 bool Engine::set_null(std::string_view global_name) {

@@ -94,6 +94,11 @@ class Engine {
   // variable. False, with the variable untouched, when the text is not JSON.
   [[nodiscard]] bool parse_json_into(std::string_view global_name, std::string_view json_text);
 
+  // Whether parse_json_into reads plain JSON with its own reader (json/json_tape.h) before the
+  // engine's; on by default, for every engine of the process. Off, the engine's reader reads
+  // everything: the differential tests and fuzz targets compare both ways.
+  static void set_json_tapes(bool on);
+
   // Sets the global variable to null, as the script "name=null" would. False when it fails.
   [[nodiscard]] bool set_null(std::string_view global_name);
 

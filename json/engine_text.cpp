@@ -160,6 +160,14 @@ std::string to_engine_text(std::string_view text) {
   return with_surrogate_pairs(utf8, static_cast<std::size_t>(first - utf8.begin()));
 }
 
+std::string utf8_as_engine_text(std::string_view utf8) {
+  const auto first = std::find_if(utf8.begin(), utf8.end(), is_four_byte_lead);
+  if (first == utf8.end()) {
+    return std::string(utf8);
+  }
+  return with_surrogate_pairs(utf8, static_cast<std::size_t>(first - utf8.begin()));
+}
+
 std::string from_engine_text(std::string_view engine_bytes) {
   engine_bytes = engine_bytes.substr(0, engine_bytes.find('\0'));
   if (is_ascii(engine_bytes)) {

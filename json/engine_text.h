@@ -14,6 +14,9 @@ namespace hc {
 // become U+FFFD.
 std::string to_engine_text(std::string_view text);
 
+// Valid UTF-8 as the engine keeps it: every four-byte sequence as its two encoded surrogates.
+std::string utf8_as_engine_text(std::string_view utf8);
+
 // A string as the engine keeps it, back to text. A pair of encoded surrogates and a four-byte
 // sequence both become the character's four bytes. Each lone surrogate and each byte that
 // starts no valid sequence becomes one "?". The text ends at the first zero character, as every

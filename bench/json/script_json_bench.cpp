@@ -137,5 +137,14 @@ void BM_ChartParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartParse)->Unit(benchmark::kMillisecond);
 
+// What every parse pays before it reads a byte: a new engine with the support script.
+void BM_EngineStart(benchmark::State& state) {
+  for (auto _ : state) {
+    ScriptJson json;
+    benchmark::DoNotOptimize(json.get_engine());
+  }
+}
+BENCHMARK(BM_EngineStart)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace hc

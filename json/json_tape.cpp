@@ -1,0 +1,186 @@
+#include "json/json_tape.h"
+
+#include <rapidjson/reader.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+#include "json/engine_text.h"
+
+namespace hc {
+namespace {
+
+bool has_four_byte_sequence(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0xF0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// RapidJSON's events, written down as tokens. Returning false stops the reading.
+class TapeWriter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TapeWriter> {
+ public:
+  explicit TapeWriter(JsonTape& tape) : tape_(tape) {}
+
+  bool Null() { return add(JsonToken::Kind::null); }
+  bool Bool(bool value) { return add(value ? JsonToken::Kind::yes : JsonToken::Kind::no); }
+
+  // Every number arrives as its text (kParseNumbersAsStringsFlag).
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view number(text, length);
+    if (const auto exact = exact_json_number(number)) {
+      tape_.tokens.push_back({JsonToken::Kind::number, *exact, {}});
+    } else {
+      tape_.tokens.push_back({JsonToken::Kind::number_text, 0, number});
+    }
+    return true;
+  }
+
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return add_text(JsonToken::Kind::string, std::string_view(text, length));
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    return add_text(JsonToken::Kind::key, std::string_view(text, length));
+  }
+
+  bool StartObject() { return step_in(JsonToken::Kind::object_start); }
+  bool EndObject(rapidjson::SizeType) { return step_out(JsonToken::Kind::object_end); }
+  bool StartArray() { return step_in(JsonToken::Kind::array_start); }
+  bool EndArray(rapidjson::SizeType) { return step_out(JsonToken::Kind::array_end); }
+
+ private:
+  bool add(JsonToken::Kind kind) {
+    tape_.tokens.push_back({kind, 0, {}});
+    return true;
+  }
+
+  // The text holds engine text, so a four-byte sequence can only come from an escaped pair of
+  // surrogates, which the engine keeps as two encoded surrogates.
+  bool add_text(JsonToken::Kind kind, std::string_view text) {
+    if (has_four_byte_sequence(text)) {
+      text = tape_.own_strings.emplace_back(utf8_as_engine_text(text));
+    }
+    tape_.tokens.push_back({kind, 0, text});
+    return true;
+  }
+
+  bool step_in(JsonToken::Kind kind) {
+    if (++depth_ > JsonTape::max_depth) {
+      return false;
+    }
+    return add(kind);
+  }
+
+  bool step_out(JsonToken::Kind kind) {
+    --depth_;
+    return add(kind);
+  }
+
+  JsonTape& tape_;
+  std::size_t depth_ = 0;
+};
+
+constexpr std::uint64_t exact_integer_end = std::uint64_t{1} << 53;
+
+}  // namespace
+
+std::optional<double> exact_json_number(std::string_view text) {
+  // The grammar is RapidJSON's to check: -?digits(.digits)?([eE][+-]?digits)?
+  std::size_t at = 0;
+  const bool negative = at < text.size() && text[at] == '-';
+  at += negative ? 1 : 0;
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int exponent = 0;  // the value is digits * 10^exponent
+  bool fraction = false;
+  for (; at < text.size() && text[at] != 'e' && text[at] != 'E'; ++at) {
+    if (text[at] == '.') {
+      fraction = true;
+      continue;
+    }
+    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+    if (digits == 0 && digit == 0) {
+      exponent -= fraction ? 1 : 0;  // a leading zero counts only for the place of what follows
+      continue;
+    }
+    if (++significant > 17) {
+      return std::nullopt;
+    }
+    digits = digits * 10 + digit;
+    exponent -= fraction ? 1 : 0;
+  }
+  if (digits == 0) {
+    return negative ? -0.0 : 0.0;
+  }
+  if (at < text.size()) {
+    int written = 0;
+    const char* first = text.data() + at + 1;
+    if (*first == '+') {
+      ++first;
+    }
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), written);
+    if (error != std::errc() || written > 400 || written < -400) {
+      return std::nullopt;
+    }
+    exponent += written;
+  }
+  while (digits % 10 == 0) {
+    digits /= 10;
+    ++exponent;
+  }
+  double value = 0;
+  if (exponent >= 0) {
+    // An integer below 2^53 is exact.
+    for (; exponent > 0; --exponent) {
+      if (digits > exact_integer_end / 10) {
+        return std::nullopt;
+      }
+      digits *= 10;
+    }
+    if (digits >= exact_integer_end) {
+      return std::nullopt;
+    }
+    value = static_cast<double>(digits);
+  } else {
+    // digits / 10^k is exact when 5^k divides digits: it is then (digits / 5^k) / 2^k.
+    const int k = -exponent;
+    std::uint64_t odd = digits;
+    for (int i = 0; i < k; ++i) {
+      if (odd % 5 != 0) {
+        return std::nullopt;
+      }
+      odd /= 5;
+    }
+    if (odd >= exact_integer_end) {
+      return std::nullopt;
+    }
+    value = std::ldexp(static_cast<double>(odd), -k);
+  }
+  return negative ? -value : value;
+}
+
+std::optional<JsonTape> read_json_tape(std::string& text) {
+  // RapidJSON reads up to a zero byte, the engine's reader past it.
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    return std::nullopt;
+  }
+  JsonTape tape;
+  tape.tokens.reserve(text.size() / 8);
+  TapeWriter writer(tape);
+  rapidjson::InsituStringStream stream(text.data());
+  rapidjson::Reader reader;
+  constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
+                             rapidjson::kParseNumbersAsStringsFlag;
+  // A lone surrogate, which RapidJSON refuses, goes to the engine's reader with the rest.
+  if (reader.Parse<flags>(stream, writer).IsError()) {
+    return std::nullopt;
+  }
+  return tape;
+}
+
+}  // namespace hc
