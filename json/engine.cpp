@@ -436,6 +436,66 @@ duk_ret_t release_globals(duk_context* context, void*) {
   return 0;
 }
 
+// The globals as remembered: a bare object in the heap stash, out of reach of every script.
+constexpr const char* remembered_globals_key = "remembered globals";
+constexpr duk_uint_t every_own_property =
+    DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_NONENUMERABLE;
+
+duk_ret_t remember_globals_now(duk_context* context, void*) {
+  duk_push_heap_stash(context);
+  duk_push_bare_object(context);
+  duk_push_global_object(context);
+  duk_enum(context, -1, every_own_property);
+  while (duk_next(context, -1, 1)) {  // [stash copy global enum name value]
+    duk_put_prop(context, -5);
+  }
+  duk_pop_2(context);
+  duk_put_prop_string(context, -2, remembered_globals_key);
+  duk_push_undefined(context);
+  return 1;
+}
+
+duk_ret_t restore_remembered_globals(duk_context* context, void*) {
+  duk_push_heap_stash(context);
+  if (!duk_get_prop_string(context, -1, remembered_globals_key)) {
+    duk_error(context, DUK_ERR_ERROR, "no globals remembered");
+  }
+  const duk_idx_t remembered = duk_get_top_index(context);
+  duk_push_global_object(context);
+  const duk_idx_t global = duk_get_top_index(context);
+  duk_enum(context, global, every_own_property);
+  const duk_idx_t names = duk_get_top_index(context);
+  while (duk_next(context, names, 0)) {  // [... name]
+    duk_dup_top(context);
+    if (duk_has_prop(context, remembered)) {
+      duk_dup_top(context);
+      duk_get_prop(context, remembered);  // [... name value]
+      duk_def_prop(context, global, DUK_DEFPROP_HAVE_VALUE);
+      continue;
+    }
+    duk_dup_top(context);
+    duk_get_prop_desc(context, global, 0);  // [... name descriptor]
+    duk_get_prop_string(context, -1, "configurable");
+    const bool configurable = duk_to_boolean(context, -1) != 0;
+    duk_pop_2(context);
+    if (configurable) {
+      duk_del_prop(context, global);
+    } else {
+      duk_push_undefined(context);
+      duk_def_prop(context, global, DUK_DEFPROP_HAVE_VALUE);
+    }
+  }
+  duk_pop(context);
+  duk_enum(context, remembered, every_own_property);
+  while (duk_next(context, -1, 0)) {
+    if (!duk_has_prop(context, global)) {
+      duk_error(context, DUK_ERR_ERROR, "a global is gone");
+    }
+  }
+  duk_push_undefined(context);
+  return 1;
+}
+
 }  // namespace
 
 void Engine::HeapCloser::operator()(duk_hthread* context) const {
@@ -469,6 +529,26 @@ void Engine::release(void* memory, void* block) {
 
 std::size_t Engine::memory_in_use() const {
   return memory_.in_use();
+}
+
+std::size_t Engine::memory_reserved() const {
+  return memory_.reserved();
+}
+
+bool Engine::remember_globals() {
+  if (!call_protected(&remember_globals_now, nullptr)) {
+    return false;
+  }
+  duk_pop(heap_.get());
+  return true;
+}
+
+bool Engine::restore_globals() {
+  if (!call_protected(&restore_remembered_globals, nullptr)) {
+    return false;
+  }
+  duk_pop(heap_.get());
+  return true;
 }
 
 bool Engine::call_protected(duk_ret_t (*function)(duk_context*, void*), void* data) {

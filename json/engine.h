@@ -102,8 +102,18 @@ class Engine {
   // Sets the global variable to null, as the script "name=null" would. False when it fails.
   [[nodiscard]] bool set_null(std::string_view global_name);
 
-  // Bytes the engine holds at the moment.
+  // Bytes the engine holds at the moment, and bytes it has taken from the system.
   [[nodiscard]] std::size_t memory_in_use() const;
+  [[nodiscard]] std::size_t memory_reserved() const;
+
+  // Remembers every global variable and its value as they are now, for restore_globals.
+  [[nodiscard]] bool remember_globals();
+  // Gives each global variable remembered the value it had then, and lets go of every other
+  // (deleted, or set to undefined where it cannot be deleted), so that what they held is freed.
+  // What scripts may have changed elsewhere, in a built-in's prototype say, stays as it is.
+  // False when it fails (nothing remembered, a global gone or fixed to another value): the
+  // engine is then no longer as it was.
+  [[nodiscard]] bool restore_globals();
 
   // How a call's result is read, and what a member query asks.
   enum class ReadAs { nothing, text, number, boolean };

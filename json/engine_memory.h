@@ -31,6 +31,8 @@ class EngineMemory {
 
   // Bytes of the blocks in use, headers included.
   [[nodiscard]] std::size_t in_use() const { return used_; }
+  // Bytes taken from the system: chunks, whatever of them is in use, and large blocks.
+  [[nodiscard]] std::size_t reserved() const { return reserved_; }
 
  private:
   static constexpr std::size_t granule = alignof(std::max_align_t);

@@ -1,5 +1,6 @@
 #include "json/script_json.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -129,13 +130,63 @@ std::string_view start_script() {
   return script;
 }
 
+// Starting an engine costs more than reading a comment answer, so an engine whose last holder
+// lets go is kept for the next start on its thread, with its globals restored, when no script
+// but the start script has run in it: nothing else can then differ from a new engine. An engine
+// that grew large is let go, so that its memory goes back to the system.
+constexpr std::size_t kept_engines = 2;
+constexpr std::size_t largest_kept_engine = std::size_t{8} << 20;
+std::atomic<bool> reuse_after_scripts{false};
+
+thread_local bool engine_pool_closed = false;
+
+struct EnginePool {
+  EnginePool() { engines.reserve(kept_engines); }
+  ~EnginePool() { engine_pool_closed = true; }
+  EnginePool(const EnginePool&) = delete;
+  EnginePool& operator=(const EnginePool&) = delete;
+
+  std::vector<std::shared_ptr<Engine>> engines;
+};
+
+EnginePool* engine_pool() {
+  if (engine_pool_closed) {
+    return nullptr;
+  }
+  thread_local EnginePool pool;
+  return &pool;
+}
+
+void take_back(std::shared_ptr<Engine> engine) {
+  EnginePool* pool = engine_pool();
+  if (pool == nullptr || pool->engines.size() >= kept_engines ||
+      engine->memory_reserved() > largest_kept_engine ||
+      (engine->scripts_ran() && !reuse_after_scripts)) {
+    return;
+  }
+  if (engine->restore_globals() && engine->parse_json_into("da", "{}")) {
+    pool->engines.push_back(std::move(engine));
+  }
+}
+
 std::shared_ptr<Engine> started_engine() {
-  auto engine = Engine::create();
-  if (engine) {
+  std::shared_ptr<Engine> engine;
+  if (EnginePool* pool = engine_pool(); pool != nullptr && !pool->engines.empty()) {
+    engine = std::move(pool->engines.back());
+    pool->engines.pop_back();
+  } else {
+    engine = Engine::create();
+    if (!engine) {
+      return nullptr;
+    }
     // Our own fixed script; should the engine refuse it, the calls that need it fail in turn.
     (void)engine->add_code(start_script());
+    (void)engine->remember_globals();
   }
-  return engine;
+  // Lent to the holders: when the last lets go, the engine may be kept.
+  Engine* lent = engine.get();
+  return std::shared_ptr<Engine>(
+      lent, [engine = std::move(engine)](Engine*) mutable { take_back(std::move(engine)); });
 }
 
 }  // namespace
@@ -385,6 +436,10 @@ ValueKind ScriptJson::type_of(std::string_view path) {
 
 void ScriptJson::clear() {
   run(root_name_ + "={}");
+}
+
+void ScriptJson::reuse_engines_after_scripts(bool on) {
+  reuse_after_scripts = on;
 }
 
 std::shared_ptr<Engine> ScriptJson::get_engine() const {

@@ -124,6 +124,12 @@ class ScriptJson {
   // A new reference to the engine; null when the object has none.
   std::shared_ptr<Engine> get_engine() const;
 
+  // An engine whose last holder lets go is kept for a later start on its thread, its globals
+  // restored, when no script but the start script ran in it. With this on, also when scripts
+  // ran: for a fuzz target, whose scripts are the program's own and change no built-in, so that
+  // each input need not start an engine.
+  static void reuse_engines_after_scripts(bool on);
+
  private:
   explicit ScriptJson(std::shared_ptr<Engine> engine);
 

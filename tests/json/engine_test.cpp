@@ -269,3 +269,33 @@ TEST(ScriptEngine, EndsWhateverItsGlobalsHold) {
 
 }  // namespace
 }  // namespace hc
+
+namespace hc {
+namespace {
+
+// An engine started again: what scripts added to the globals goes, what they changed comes
+// back; a global fixed to another value cannot come back, and the engine says so.
+TEST(ScriptEngine, RestoresTheGlobalsItRemembered) {
+  auto engine = Engine::create();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->run("var kept = [1, 2]; var text = 'start'"));
+  ASSERT_TRUE(engine->remember_globals());
+  ASSERT_TRUE(
+      engine->run("kept = 'changed'; text = null; var added = {big: new Array(1000)}; "
+                  "Object.defineProperty(this, 'loose', {value: 1, configurable: true}); "
+                  "JSON = null"));
+  ASSERT_TRUE(engine->restore_globals());
+  EXPECT_EQ(engine->eval_text("JSON.stringify(kept) + text"), "[1,2]start");
+  EXPECT_EQ(engine->eval_text("typeof added + ' ' + typeof loose"), "undefined undefined");
+  EXPECT_EQ(engine->eval_text("'loose' in this"), "false");
+  EXPECT_EQ(engine->eval_text("JSON.stringify({a: 1})"), "{\"a\":1}");
+
+  ASSERT_TRUE(
+      engine->run("Object.defineProperty(this, 'text', {value: 'fixed', writable: false,"
+                  " configurable: false})"));
+  EXPECT_FALSE(engine->restore_globals());
+  EXPECT_FALSE(Engine::create()->restore_globals());  // nothing remembered
+}
+
+}  // namespace
+}  // namespace hc

@@ -65,6 +65,32 @@ TEST(ScriptJsonParse, TextIsDataNeverScript) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
+// An engine whose holders are gone serves the next object on its thread when no script ran in
+// it, and then holds nothing of what it held.
+TEST(ScriptJsonObjects, KeptEnginesStartAsNew) {
+  const Engine* first = nullptr;
+  {
+    ScriptJson json = parsed(R"({"hotComments":[{"content":"a"}],"big":[1,2,3]})");
+    EXPECT_EQ(json.count("hotComments"), 1);
+    EXPECT_EQ(json.get_text("hotComments[0].content"), "a");
+    first = json.get_engine().get();
+  }
+  ScriptJson again;
+  EXPECT_EQ(again.get_engine().get(), first);
+  EXPECT_EQ(again.to_json(), "{}");
+  EXPECT_EQ(again.get_text("hotComments[0].content"), "");
+  EXPECT_EQ(again.count("big"), 0);
+  EXPECT_EQ(again.get_engine()->eval_text("g_regexp"), "\x81\x37\x83\x30");
+  EXPECT_TRUE(again.parse("[7]"));
+  EXPECT_EQ(again.get_text("[0]"), "7");
+
+  // Where a script ran, the engine goes with its last holder: what the script changed beyond
+  // the globals would stay.
+  again.set_json("x", "Object.prototype.leak = 1");
+  again = ScriptJson();
+  EXPECT_EQ(again.get_engine()->eval_text("typeof ({}).leak"), "undefined");
+}
+
 TEST(ScriptJsonParse, EachParseStartsAFreshEngine) {
   ScriptJson json = parsed(R"({"a":1})");
   ScriptJson holder = json.clone();
