@@ -114,20 +114,24 @@ std::optional<double> exact_json_number(std::string_view text) {
     digits = digits * 10 + digit;
     exponent -= fraction ? 1 : 0;
   }
-  if (digits == 0) {
-    return negative ? -0.0 : 0.0;
-  }
   if (at < text.size()) {
     int written = 0;
     const char* first = text.data() + at + 1;
     if (*first == '+') {
       ++first;
     }
+    // The engine refuses an exponent past ten million outright, even for a zero.
     const auto [end, error] = std::from_chars(first, text.data() + text.size(), written);
-    if (error != std::errc() || written > 400 || written < -400) {
+    if (error != std::errc() || written > 10'000'000 || written < -10'000'000) {
+      return std::nullopt;
+    }
+    if (digits != 0 && (written > 400 || written < -400)) {
       return std::nullopt;
     }
     exponent += written;
+  }
+  if (digits == 0) {
+    return negative ? -0.0 : 0.0;
   }
   while (digits % 10 == 0) {
     digits /= 10;
@@ -174,8 +178,10 @@ std::optional<JsonTape> read_json_tape(std::string& text) {
   TapeWriter writer(tape);
   rapidjson::InsituStringStream stream(text.data());
   rapidjson::Reader reader;
-  constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
-                             rapidjson::kParseNumbersAsStringsFlag;
+  // In place, strings and numbers need none of the reader's own stack (whose first use does
+  // arithmetic on a null pointer in this version); its recursion ends at max_depth, where the
+  // writer stops it.
+  constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   // A lone surrogate, which RapidJSON refuses, goes to the engine's reader with the rest.
   if (reader.Parse<flags>(stream, writer).IsError()) {
     return std::nullopt;

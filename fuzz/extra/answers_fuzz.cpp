@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "json/script_json.h"
 #include "text/bytes.h"
 #include "text/find.h"
 #include "text/numbers.h"
@@ -44,12 +45,18 @@ void read_comments(const std::string& text) {
 
 }  // namespace
 
+// The program's own scripts change no built-in: an engine can serve input after input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  hc::ScriptJson::reuse_engines_after_scripts(true);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) {
     return 0;
   }
   const hc::Bytes body(data + 1, data + size);
-  const std::string text = hc::text_from_bytes(hc::convert_response_body(body));
+  const std::string text = hc::response_text(body);
   if (data[0] % 2 == 0) {
     read_chart(text);
   } else {

@@ -42,6 +42,12 @@ void read_paths(hc::ScriptJson& json, const std::vector<std::string>& paths) {
 
 }  // namespace
 
+// The program's own scripts change no built-in: an engine can serve input after input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  hc::ScriptJson::reuse_engines_after_scripts(true);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   hc::ScriptJson json;

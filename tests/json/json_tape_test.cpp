@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -51,6 +52,8 @@ const std::vector<std::string> texts = {
     "[0, -0, 1, -1, 4294967295, 4294967296, 1579795200000, 9007199254740993, 1e21, 1E2, 1e+2]",
     "[0.1, 100.0, -1.5e-10, 2.5e-3, 1.7976931348623157e308, 4.9e-324, 2.2250738585072011e-308]",
     "[123456789012345678901234567890, 0.30000000000000004, 5e-324, 1e308, 1e-400, 1e400]",
+    "[0e-254740993]",
+    "[0e10000000, 1e-10000000, 0E+00000000010000001]",
     "-0",
     "7",
     // Strings and escapes; CJK stays as the engine text has it.
@@ -119,9 +122,14 @@ TEST(JsonTape, EngineBuildsWhatItsOwnReaderWould) {
     EXPECT_EQ(with_tapes[i], without[i]) << texts[i].substr(0, 80);
   }
   // The table reaches both readers: plain JSON parses, the rest is refused.
-  EXPECT_EQ(with_tapes[4], "parsed 7");
-  EXPECT_EQ(with_tapes[3], "parsed -0");
-  EXPECT_EQ(with_tapes[texts.size() - 1].rfind("refused ", 0), 0u);
+  const auto result_of = [&](std::string_view text) {
+    return with_tapes[static_cast<std::size_t>(std::find(texts.begin(), texts.end(), text) -
+                                               texts.begin())];
+  };
+  EXPECT_EQ(result_of("7"), "parsed 7");
+  EXPECT_EQ(result_of("-0"), "parsed -0");
+  EXPECT_EQ(result_of("[0e-254740993]").rfind("refused ", 0), 0u);
+  EXPECT_EQ(result_of("[1,]").rfind("refused ", 0), 0u);
 }
 
 // Which texts make a tape: plain JSON within the depth limit and the range of doubles; the rest
@@ -178,6 +186,7 @@ TEST(JsonTape, NumbersExactInADoubleAreConvertedHere) {
       {"0.000000000000000000000000000000000000000001", std::nullopt},
       {"1e-400", std::nullopt},
       {"0e999999", 0.0},
+      {"0e-10000001", std::nullopt},  // the engine refuses such an exponent
   };
   for (const auto& c : cases) {
     EXPECT_EQ(exact_json_number(c.text), c.value) << c.text;
