@@ -1,5 +1,7 @@
 #include "app/code_page_qstring.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 
 #include "text/code_page.h"
@@ -8,8 +10,13 @@ namespace hc {
 
 QString qstring_from_code_page(std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  const std::string utf8 = code_page_to_utf8(text);
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  const std::u16string utf16 = code_page_to_utf16(text);
+  return QString(reinterpret_cast<const QChar*>(utf16.data()),
+                 static_cast<qsizetype>(utf16.size()));
 }
 
 std::string code_page_from_qstring(const QString& text) {

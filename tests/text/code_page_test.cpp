@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
 #include <map>
 #include <string>
@@ -52,6 +53,34 @@ TEST(CodePage, CharactersThatGbkLacksRoundTripWhole) {
     }
     EXPECT_EQ(text.find('?'), std::string::npos) << c.what;
     EXPECT_EQ(code_page_to_utf8(text), c.utf8) << c.what;
+  }
+}
+
+// The toolkit takes UTF-16 straight from the code page: the same characters as by way of UTF-8,
+// broken bytes included.
+TEST(CodePage, Utf16GivesWhatUtf8Gives) {
+  const std::string texts[] = {
+      "",
+      "plain ASCII",
+      "\xD6\xD0\xCE\xC4 ok",
+      "\x94\x39\xFC\x36\x81\x30\x81\x30",
+      "\x80",
+      "\xD6",
+      "a\xD6",
+      "\xFF\xFE\x81\x30",
+      "\x81\x30\x81",
+      repeated("\xD6\xD0\x94\x39\xFC\x36x", 3000),
+  };
+  for (const auto& text : texts) {
+    const std::string utf8 = code_page_to_utf8(text);
+    std::u16string expected(utf8.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(expected.data(), static_cast<int32_t>(expected.size()), &length, utf8.data(),
+                  static_cast<int32_t>(utf8.size()), &status);
+    ASSERT_TRUE(U_SUCCESS(status)) << text;
+    expected.resize(static_cast<std::size_t>(length));
+    EXPECT_TRUE(code_page_to_utf16(text) == expected) << text.substr(0, 20);
   }
 }
 
