@@ -71,8 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   read_paths(json, paths);
 
+  // A number beyond the range of doubles reads as Infinity, which JSON writes as null: a root
+  // that is such a number has no JSON form to read back.
   if (parsed) {
     const std::string serialised = json.to_json();
+    if (serialised == "null") {
+      return 0;
+    }
     hc::ScriptJson again;
     if (!again.parse(serialised) || again.to_json() != serialised) {
       std::abort();
