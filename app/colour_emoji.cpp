@@ -347,7 +347,12 @@ void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment al
   const QSize size(static_cast<int>(std::ceil(one.shown_width + one.tail_width)),
                    static_cast<int>(std::ceil(one.height)));
   const QRect box = QStyle::alignedRect(Qt::LeftToRight, alignment, size, rect);
-  one.draw(painter, box.topLeft());
+  QPointF top_left = box.topLeft();
+  if (alignment & Qt::AlignHCenter) {
+    // Centred as a text layout centres a line, to the fraction of a pixel.
+    top_left.setX(rect.x() + (rect.width() - one.shown_width - one.tail_width) / 2);
+  }
+  one.draw(painter, top_left);
 }
 
 void EmojiHighlighter::highlightBlock(const QString& text) {
