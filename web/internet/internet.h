@@ -15,8 +15,8 @@
 
 namespace hc {
 
-// A small internet client in the shape of the platform's (see "Platform stand-ins" in the
-// architecture notes): a session (agent and proxy), a connection (host and port) and a request
+// A small internet client in the shape of the platform's, over libcurl: a session (agent and
+// proxy), a connection (host and port) and a request
 // (method, path, flags) that is sent, read in chunks and asked for its raw response headers.
 // Flags keep the platform's names and values.
 
