@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/engine_reuse.h"
 #include "json/script_json.h"
 #include "text/bytes.h"
 #include "text/find.h"
@@ -44,12 +45,6 @@ void read_comments(const std::string& text) {
 }
 
 }  // namespace
-
-// The program's own scripts change no built-in: an engine can serve input after input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  hc::ScriptJson::reuse_engines_after_scripts(true);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/engine_reuse.h"
 #include "json/engine_text.h"
 #include "json/script_json.h"
 #include "text/code_page.h"
@@ -67,12 +68,6 @@ bool is_utf8(std::string_view text, bool surrogates = false) {
 }
 
 }  // namespace
-
-// The program's own scripts change no built-in: an engine can serve input after input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  hc::ScriptJson::reuse_engines_after_scripts(true);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

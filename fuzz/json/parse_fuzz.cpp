@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/engine_reuse.h"
 #include "json/script_json.h"
 
 namespace {
@@ -41,12 +42,6 @@ void read_paths(hc::ScriptJson& json, const std::vector<std::string>& paths) {
 }
 
 }  // namespace
-
-// The program's own scripts change no built-in: an engine can serve input after input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  hc::ScriptJson::reuse_engines_after_scripts(true);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

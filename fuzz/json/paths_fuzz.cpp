@@ -3,17 +3,16 @@
 // paths, one per line, then a line "---", then the JSON text. Paths keep to the characters of
 // names, indexes and member steps, so that no path can have an effect of its own.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/engine_reuse.h"
 #include "json/engine.h"
-#include "json/script_json.h"
+#include "tests/support/json_both_ways.h"
 
 namespace {
 
@@ -22,40 +21,7 @@ bool is_path_character(char c) {
          c == '$' || c == '.' || c == '[' || c == ']';
 }
 
-std::string number_bits(double number) {
-  if (std::isnan(number)) {
-    return "NaN";
-  }
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &number, sizeof bits);
-  return std::to_string(bits);
-}
-
-// Counts first, while no script has run, then the reads that may run scripts.
-std::vector<std::string> read_all(bool lookups, std::string_view document,
-                                  const std::vector<std::string>& paths) {
-  hc::Engine::set_member_lookups(lookups);
-  hc::ScriptJson json;
-  std::vector<std::string> answers{json.parse(document) ? "parsed" : "not parsed"};
-  for (const auto& path : paths) {
-    answers.push_back(std::to_string(json.count(path)));
-    answers.push_back(json.get_text(path));
-  }
-  for (const auto& path : paths) {
-    answers.push_back(number_bits(json.get_number(path)));
-    answers.push_back(std::to_string(static_cast<int>(json.type_of(path))));
-    answers.push_back(json.get_text(path));
-    answers.push_back(std::to_string(json.count(path)));
-  }
-  return answers;
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  hc::ScriptJson::reuse_engines_after_scripts(true);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -81,9 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
   const std::string_view document = input.substr(separator + 5);
-  if (read_all(true, document, paths) != read_all(false, document, paths)) {
+  hc::Engine::set_member_lookups(true);
+  const auto looked_up = hc::json_testing::read_every_path(document, paths);
+  hc::Engine::set_member_lookups(false);
+  const auto evaluated = hc::json_testing::read_every_path(document, paths);
+  hc::Engine::set_member_lookups(true);
+  if (looked_up != evaluated) {
     std::abort();
   }
-  hc::Engine::set_member_lookups(true);
   return 0;
 }

@@ -10,37 +10,13 @@
 #include <string_view>
 
 #include "json/engine.h"
+#include "tests/support/json_both_ways.h"
 
 namespace {
 
-constexpr std::string_view dump_script = R"(
-function dump(v) {
-  if (v === null) return 'null';
-  switch (typeof v) {
-    case 'boolean': return String(v);
-    case 'number': return (v === 0 && 1 / v < 0) ? '-0' : String(v);
-    case 'string':
-      var s = '"';
-      for (var i = 0; i < v.length; i++) s += v.charCodeAt(i).toString(16) + ' ';
-      return s + '"';
-    case 'object':
-      var names = Object.getOwnPropertyNames(v);
-      var out = Array.isArray(v) ? '[' : '{';
-      for (var j = 0; j < names.length; j++) {
-        var d = Object.getOwnPropertyDescriptor(v, names[j]);
-        out += dump(names[j]) + (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') +
-               (d.configurable ? 'c' : '') + ':' + dump(d.value) + ',';
-      }
-      var p = Object.getPrototypeOf(v);
-      return out + (p === Object.prototype ? 'O' : p === Array.prototype ? 'A' : '?') +
-             (Object.isExtensible(v) ? 'x' : '');
-  }
-  return '?' + typeof v;
-})";
-
 std::shared_ptr<hc::Engine> new_engine() {
   auto engine = hc::Engine::create(std::size_t{512} << 20);
-  if (!engine || !engine->add_code(dump_script)) {
+  if (!engine || !engine->add_code(hc::json_testing::value_dump_script)) {
     std::abort();
   }
   return engine;

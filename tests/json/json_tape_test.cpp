@@ -12,36 +12,13 @@
 
 #include "json/engine.h"
 #include "json/json_tape.h"
+#include "tests/support/json_both_ways.h"
 
 namespace hc {
 namespace {
 
 // Every detail of a value as ASCII text: strings as their code units, numbers as their
 // shortest form, each own property with its attributes, and each object's prototype.
-constexpr std::string_view dump_script = R"(
-function dump(v) {
-  if (v === null) return 'null';
-  switch (typeof v) {
-    case 'boolean': return String(v);
-    case 'number': return (v === 0 && 1 / v < 0) ? '-0' : String(v);
-    case 'string':
-      var s = '"';
-      for (var i = 0; i < v.length; i++) s += v.charCodeAt(i).toString(16) + ' ';
-      return s + '"';
-    case 'object':
-      var names = Object.getOwnPropertyNames(v);
-      var out = Array.isArray(v) ? '[' : '{';
-      for (var j = 0; j < names.length; j++) {
-        var d = Object.getOwnPropertyDescriptor(v, names[j]);
-        out += dump(names[j]) + (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') +
-               (d.configurable ? 'c' : '') + ':' + dump(d.value) + ',';
-      }
-      var p = Object.getPrototypeOf(v);
-      return out + (p === Object.prototype ? 'O' : p === Array.prototype ? 'A' : '?') +
-             (Object.isExtensible(v) ? 'x' : '');
-  }
-  return '?' + typeof v;
-})";
 
 std::string nested(int depth) {
   return std::string(depth, '[') + "1" + std::string(depth, ']');
@@ -104,7 +81,7 @@ std::vector<std::string> read_all(bool tapes) {
   for (const auto& text : texts) {
     auto engine = Engine::create();
     EXPECT_NE(engine, nullptr);
-    EXPECT_TRUE(engine->add_code(dump_script));
+    EXPECT_TRUE(engine->add_code(json_testing::value_dump_script));
     EXPECT_TRUE(engine->run("var v = 'untouched'"));
     const bool parsed = engine->parse_json_into("v", text);
     results.push_back((parsed ? "parsed " : "refused ") + engine->eval_text("dump(v)"));

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "json/engine.h"
 #include "json/script_json.h"
+#include "tests/support/json_both_ways.h"
 
 namespace hc {
 namespace {
@@ -108,35 +106,6 @@ const std::vector<std::string> paths = {
     "this",
 };
 
-std::string number_bits(double number) {
-  if (std::isnan(number)) {
-    return "NaN";
-  }
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &number, sizeof bits);
-  return std::to_string(bits);
-}
-
-// Every read of every path, in an order that keeps the engine free of scripts for as long as
-// the reads allow (type_of serialises objects, which runs a script).
-std::vector<std::string> read_all(const std::string& document) {
-  ScriptJson json;
-  std::vector<std::string> answers{json.parse(document) ? "parsed" : "not parsed"};
-  for (const auto& path : paths) {
-    answers.push_back("count " + path + ": " + std::to_string(json.count(path)));
-  }
-  for (const auto& path : paths) {
-    answers.push_back("text " + path + ": " + json.get_text(path));
-  }
-  for (const auto& path : paths) {
-    answers.push_back("number " + path + ": " + number_bits(json.get_number(path)));
-    answers.push_back("type " + path + ": " + std::to_string(static_cast<int>(json.type_of(path))));
-    answers.push_back("text after scripts " + path + ": " + json.get_text(path));
-    answers.push_back("count after scripts " + path + ": " + std::to_string(json.count(path)));
-  }
-  return answers;
-}
-
 class LookupsOff {
  public:
   LookupsOff() { Engine::set_member_lookups(false); }
@@ -147,11 +116,11 @@ class LookupsOff {
 
 TEST(ScriptJsonLookups, AnswerAsTheEvaluationDoes) {
   for (const auto& document : documents) {
-    const std::vector<std::string> looked_up = read_all(document);
+    const std::vector<std::string> looked_up = json_testing::read_every_path(document, paths);
     std::vector<std::string> evaluated;
     {
       LookupsOff off;
-      evaluated = read_all(document);
+      evaluated = json_testing::read_every_path(document, paths);
     }
     ASSERT_EQ(looked_up.size(), evaluated.size());
     for (std::size_t i = 0; i < looked_up.size(); ++i) {
