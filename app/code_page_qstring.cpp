@@ -1,17 +1,15 @@
 #include "app/code_page_qstring.h"
 
-#include <algorithm>
-
 #include <QByteArray>
 
+#include "text/characters.h"
 #include "text/code_page.h"
 
 namespace hc {
 
 QString qstring_from_code_page(std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (is_ascii(text)) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
   }
   const std::u16string utf16 = code_page_to_utf16(text);

@@ -257,6 +257,12 @@ void push_member_chain(duk_context* context, std::string_view chain, bool for_ty
   duk_remove(context, -2);
 }
 
+// How a query about the expression is answered: looked up, refused at once, or, with lookups
+// off as with any other shape, evaluated.
+Shape lookup_shape(std::string_view expression) {
+  return member_lookups_on ? shape_of(expression) : Shape::other;
+}
+
 const char* type_name_of_top(duk_context* context) {
   switch (duk_get_type(context, -1)) {
     case DUK_TYPE_UNDEFINED:
@@ -354,8 +360,7 @@ void push_tape(duk_context* context, const JsonTape& tape) {
   duk_uarridx_t next_index[JsonTape::max_depth + 1];
   bool in_array[JsonTape::max_depth + 1];
   std::size_t depth = 0;
-  for (std::size_t i = 0; i < tape.tokens.size(); ++i) {
-    const JsonToken& token = tape.tokens[i];
+  for (const JsonToken& token : tape.tokens) {
     switch (token.kind) {
       case JsonToken::Kind::object_start:
       case JsonToken::Kind::array_start:
@@ -536,19 +541,11 @@ std::size_t Engine::memory_reserved() const {
 }
 
 bool Engine::remember_globals() {
-  if (!call_protected(&remember_globals_now, nullptr)) {
-    return false;
-  }
-  duk_pop(heap_.get());
-  return true;
+  return call_for_effect(&remember_globals_now, nullptr);
 }
 
 bool Engine::restore_globals() {
-  if (!call_protected(&restore_remembered_globals, nullptr)) {
-    return false;
-  }
-  duk_pop(heap_.get());
-  return true;
+  return call_for_effect(&restore_remembered_globals, nullptr);
 }
 
 bool Engine::call_protected(duk_ret_t (*function)(duk_context*, void*), void* data) {
@@ -557,6 +554,14 @@ bool Engine::call_protected(duk_ret_t (*function)(duk_context*, void*), void* da
     duk_pop(context);
     return false;
   }
+  return true;
+}
+
+bool Engine::call_for_effect(duk_ret_t (*function)(duk_context*, void*), void* data) {
+  if (!call_protected(function, data)) {
+    return false;
+  }
+  duk_pop(heap_.get());
   return true;
 }
 
@@ -582,11 +587,7 @@ bool Engine::add_code(std::string_view script) {
     duk_pop(heap_.get());
   }
   std::string_view bytecode = compiled.bytecode;
-  if (!call_protected(&load_and_run_program, &bytecode)) {
-    return false;
-  }
-  duk_pop(heap_.get());
-  return true;
+  return call_for_effect(&load_and_run_program, &bytecode);
 }
 
 bool Engine::run(std::string_view script) {
@@ -644,17 +645,15 @@ void Engine::set_member_lookups(bool on) {
 }
 
 bool Engine::look_up(std::string_view expression, Query query) {
-  if (member_lookups_on) {
-    switch (shape_of(expression)) {
-      case Shape::rejected:
-        return false;
-      case Shape::member_chain: {
-        MemberQuery request{expression, query};
-        return call_protected(&answer_member_query, &request);
-      }
-      case Shape::other:
-        break;
+  switch (lookup_shape(expression)) {
+    case Shape::rejected:
+      return false;
+    case Shape::member_chain: {
+      MemberQuery request{expression, query};
+      return call_protected(&answer_member_query, &request);
     }
+    case Shape::other:
+      break;
   }
   switch (query) {
     case Query::is_null:
@@ -701,10 +700,7 @@ double Engine::value_number(std::string_view expression) {
 }
 
 std::optional<Engine::TextOrNumber> Engine::look_up_text_or_number(std::string_view expression) {
-  if (!member_lookups_on) {
-    return std::nullopt;
-  }
-  switch (shape_of(expression)) {
+  switch (lookup_shape(expression)) {
     case Shape::other:
       return std::nullopt;
     case Shape::rejected:
@@ -723,10 +719,10 @@ std::optional<Engine::TextOrNumber> Engine::look_up_text_or_number(std::string_v
 }
 
 std::optional<double> Engine::look_up_count(std::string_view expression) {
-  if (!member_lookups_on || scripts_ran_) {
+  if (scripts_ran_) {
     return std::nullopt;
   }
-  switch (shape_of(expression)) {
+  switch (lookup_shape(expression)) {
     case Shape::other:
       return std::nullopt;
     case Shape::rejected:
@@ -744,20 +740,17 @@ std::optional<double> Engine::look_up_count(std::string_view expression) {
 bool Engine::parse_json_into(std::string_view global_name, std::string_view json_text) {
   const std::string name = to_engine_text(global_name);
   std::string text = to_engine_text(json_text);
-  std::optional<JsonTape> tape;
-  if (json_tapes_on) {
-    // Read in place: when no tape comes of it, the engine reads the text afresh.
-    tape = read_json_tape(text);
-    if (!tape) {
-      text = to_engine_text(json_text);
-    }
+  // One tape for every parse on the thread, so that its tokens keep their memory.
+  thread_local JsonTape tape;
+  const bool taped = json_tapes_on && read_json_tape(text, tape);
+  if (json_tapes_on && !taped) {
+    // Read in place: the engine reads the text afresh.
+    text = to_engine_text(json_text);
   }
-  JsonInto request{name, text, tape ? &*tape : nullptr};
-  if (!call_protected(&decode_json_into, &request)) {
-    return false;
-  }
-  duk_pop(heap_.get());
-  return true;
+  JsonInto request{name, text, taped ? &tape : nullptr};
+  const bool parsed = call_for_effect(&decode_json_into, &request);
+  tape.clear();
+  return parsed;
 }
 
 void Engine::set_json_tapes(bool on) {
@@ -765,12 +758,7 @@ void Engine::set_json_tapes(bool on) {
 }
 
 bool Engine::set_null(std::string_view global_name) {
-  std::string_view name = global_name;
-  if (!call_protected(&put_null, &name)) {
-    return false;
-  }
-  duk_pop(heap_.get());
-  return true;
+  return call_for_effect(&put_null, &global_name);
 }
 
 }  // namespace hc

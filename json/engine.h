@@ -127,6 +127,8 @@ class Engine {
   // On success the value, read as asked, is left on top of the engine's stack.
   [[nodiscard]] bool evaluate(std::string_view script, ReadAs read_as);
   [[nodiscard]] bool call_protected(int (*function)(duk_hthread*, void*), void* data);
+  // A protected call whose result is of no use: dropped.
+  [[nodiscard]] bool call_for_effect(int (*function)(duk_hthread*, void*), void* data);
   // On success the answer is left on top of the engine's stack.
   [[nodiscard]] bool look_up(std::string_view expression, Query query);
   // Take the answer off the top of the stack.

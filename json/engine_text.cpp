@@ -5,15 +5,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "text/characters.h"
 #include "text/code_page.h"
 
 namespace hc {
 namespace {
-
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 struct Decoded {
   std::uint32_t code_point = 0;
@@ -83,7 +79,7 @@ void append_utf8(std::string& out, std::uint32_t c) {
   }
 }
 
-bool is_four_byte_lead(char c) {
+bool is_utf8_four_byte_lead(char c) {
   return static_cast<unsigned char>(c) >= 0xF0;
 }
 
@@ -95,7 +91,7 @@ std::string with_surrogate_pairs(std::string_view utf8, std::size_t first) {
   out.reserve(utf8.size() + utf8.size() / 2);
   std::size_t copied = 0;
   for (std::size_t i = first; i < utf8.size();) {
-    if (!is_four_byte_lead(utf8[i])) {
+    if (!is_utf8_four_byte_lead(utf8[i])) {
       ++i;
       continue;
     }
@@ -152,18 +148,17 @@ std::string to_engine_text(std::string_view text) {
   if (is_ascii(text)) {
     return std::string(text);
   }
-  std::string utf8 = code_page_to_utf8(text);
-  const auto first = std::find_if(utf8.begin(), utf8.end(), is_four_byte_lead);
-  if (first == utf8.end()) {
-    return utf8;
-  }
-  return with_surrogate_pairs(utf8, static_cast<std::size_t>(first - utf8.begin()));
+  return utf8_as_engine_text(code_page_to_utf8(text));
 }
 
-std::string utf8_as_engine_text(std::string_view utf8) {
-  const auto first = std::find_if(utf8.begin(), utf8.end(), is_four_byte_lead);
+bool has_four_byte_sequence(std::string_view utf8) {
+  return std::any_of(utf8.begin(), utf8.end(), is_utf8_four_byte_lead);
+}
+
+std::string utf8_as_engine_text(std::string utf8) {
+  const auto first = std::find_if(utf8.begin(), utf8.end(), is_utf8_four_byte_lead);
   if (first == utf8.end()) {
-    return std::string(utf8);
+    return utf8;
   }
   return with_surrogate_pairs(utf8, static_cast<std::size_t>(first - utf8.begin()));
 }

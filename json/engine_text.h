@@ -15,7 +15,9 @@ namespace hc {
 std::string to_engine_text(std::string_view text);
 
 // Valid UTF-8 as the engine keeps it: every four-byte sequence as its two encoded surrogates.
-std::string utf8_as_engine_text(std::string_view utf8);
+// Only UTF-8 that has one needs it.
+bool has_four_byte_sequence(std::string_view utf8);
+std::string utf8_as_engine_text(std::string utf8);
 
 // A string as the engine keeps it, back to text. A pair of encoded surrogates and a four-byte
 // sequence both become the character's four bytes. Each lone surrogate and each byte that

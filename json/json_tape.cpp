@@ -13,15 +13,6 @@
 namespace hc {
 namespace {
 
-bool has_four_byte_sequence(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0xF0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // RapidJSON's events, written down as tokens. Returning false stops the reading.
 class TapeWriter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TapeWriter> {
  public:
@@ -63,7 +54,7 @@ class TapeWriter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TapeWr
   // surrogates, which the engine keeps as two encoded surrogates.
   bool add_text(JsonToken::Kind kind, std::string_view text) {
     if (has_four_byte_sequence(text)) {
-      text = tape_.own_strings.emplace_back(utf8_as_engine_text(text));
+      text = tape_.own_strings.emplace_back(utf8_as_engine_text(std::string(text)));
     }
     tape_.tokens.push_back({kind, 0, text});
     return true;
@@ -168,12 +159,21 @@ std::optional<double> exact_json_number(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::optional<JsonTape> read_json_tape(std::string& text) {
+void JsonTape::clear() {
+  own_strings.clear();
+  if (tokens.capacity() * sizeof(JsonToken) > kept_room) {
+    tokens = {};
+  } else {
+    tokens.clear();
+  }
+}
+
+bool read_json_tape(std::string& text, JsonTape& tape) {
+  tape.clear();
   // RapidJSON reads up to a zero byte, the engine's reader past it.
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
-    return std::nullopt;
+    return false;
   }
-  JsonTape tape;
   tape.tokens.reserve(text.size() / 8);
   TapeWriter writer(tape);
   rapidjson::InsituStringStream stream(text.data());
@@ -183,10 +183,7 @@ std::optional<JsonTape> read_json_tape(std::string& text) {
   // writer stops it.
   constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   // A lone surrogate, which RapidJSON refuses, goes to the engine's reader with the rest.
-  if (reader.Parse<flags>(stream, writer).IsError()) {
-    return std::nullopt;
-  }
-  return tape;
+  return !reader.Parse<flags>(stream, writer).IsError();
 }
 
 }  // namespace hc

@@ -43,16 +43,23 @@ struct JsonToken {
 
 struct JsonTape {
   static constexpr std::size_t max_depth = 500;
+  // The room for tokens that clear keeps for the next text.
+  static constexpr std::size_t kept_room = std::size_t{8} << 20;
+
+  // Empties the tape. The room of its tokens stays, up to kept_room bytes: a tape used again
+  // and again then needs no fresh memory, whose pages each cost a fault, for every text.
+  void clear();
 
   std::vector<JsonToken> tokens;
   // Strings that differ from their place in the text, which the tokens point into otherwise.
   std::deque<std::string> own_strings;
 };
 
-// Reads engine text (json/engine_text.h) in place: the text holds the strings afterwards, and
-// the tokens point into it, so it must outlive the tape. Whether or not a tape comes back, the
-// text is then no longer the JSON text it was.
-[[nodiscard]] std::optional<JsonTape> read_json_tape(std::string& text);
+// Reads engine text (json/engine_text.h) in place onto the tape, emptied first: the text holds
+// the strings afterwards, and the tokens point into it, so it must outlive the tape's use.
+// False when the text is not certainly plain JSON; the tape then holds nothing of use. Whether
+// or not it reads, the text is then no longer the JSON text it was.
+[[nodiscard]] bool read_json_tape(std::string& text, JsonTape& tape);
 
 // The value of a JSON number when it is exact in a double; nothing when it must be rounded.
 [[nodiscard]] std::optional<double> exact_json_number(std::string_view text);

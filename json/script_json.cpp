@@ -119,12 +119,12 @@ std::int32_t clamp_to_int32(std::int64_t number) {
   return static_cast<std::int32_t>(number);
 }
 
-// The engine starts with the support script and then the globals every object has (the root
-// is always "da"), as one program, so that it is compiled once per thread (Engine::add_code
-// keeps its bytecode).
+// The engine starts with the support script and then the globals every object has, as one
+// program, so that it is compiled once per thread (Engine::add_code keeps its bytecode).
 std::string_view start_script() {
-  static const std::string script = std::string(support_script()) +
-                                    "\r\nvar da={};"
+  static const std::string script = std::string(support_script()) + "\r\nvar " +
+                                    std::string(ScriptJson::root_global) +
+                                    "={};"
                                     "var g_regexp = String.fromCharCode(9216);"
                                     "var g_reg = new RegExp(g_regexp, 'g');";
   return script;
@@ -164,7 +164,7 @@ void take_back(std::shared_ptr<Engine> engine) {
       (engine->scripts_ran() && !reuse_after_scripts)) {
     return;
   }
-  if (engine->restore_globals() && engine->parse_json_into("da", "{}")) {
+  if (engine->restore_globals() && engine->parse_json_into(ScriptJson::root_global, "{}")) {
     pool->engines.push_back(std::move(engine));
   }
 }
@@ -214,8 +214,8 @@ ScriptJson ScriptJson::clone() const {
 }
 
 void ScriptJson::start_engine() {
-  engine_pending_ = false;
-  engine_ = started_engine();
+  engine_pending_ = true;
+  (void)engine();
 }
 
 Engine* ScriptJson::engine() const {

@@ -41,6 +41,9 @@ enum class ValueKind : std::int32_t {
 // pastes it into the script as it is (for the program's own script texts only).
 class ScriptJson {
  public:
+  // The global variable of the engine that holds the value.
+  static constexpr std::string_view root_global = "da";
+
   // A new engine holding an empty object.
   ScriptJson();
   ~ScriptJson();
@@ -146,7 +149,7 @@ class ScriptJson {
   std::string dot_unless_empty(std::string_view path) const;
   std::string probed(std::string_view path);
 
-  std::string root_name_ = "da";
+  std::string root_name_{root_global};
   mutable std::shared_ptr<Engine> engine_;
   // Constructed, and the engine not yet started: the first call that needs it starts it.
   mutable bool engine_pending_ = false;

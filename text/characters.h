@@ -17,6 +17,16 @@ inline bool is_lead_byte(char byte) {
   return static_cast<unsigned char>(byte) >= 0x80;
 }
 
+// Whether the text is all ASCII: every byte a character of its own, the same in UTF-8.
+inline bool is_ascii(std::string_view text) {
+  for (const char byte : text) {
+    if (is_lead_byte(byte)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The first and third byte of a four-byte character, and its second and fourth.
 inline bool is_four_byte_lead(char byte) {
   const auto b = static_cast<unsigned char>(byte);

@@ -2,8 +2,6 @@
 
 #include <unicode/ucnv.h>
 
-#include <array>
-
 #include "text/icu_converter.h"
 
 namespace hc {
@@ -25,33 +23,7 @@ std::string convert(UConverter* to, UConverter* from, std::string_view input) {
   if (input.empty() || to == nullptr || from == nullptr) {
     return {};
   }
-  // Room for text of the same length plus a little, grown as it fills: a body of megabytes is
-  // mostly ASCII, and three times its size made fresh would cost more than converting it.
-  std::string output(input.size() + input.size() / 4 + 16, '\0');
-  std::array<UChar, 1024> pivot{};
-  UChar* pivot_source = pivot.data();
-  UChar* pivot_target = pivot.data();
-  char* target = output.data();
-  const char* source = input.data();
-  bool reset = true;
-  for (;;) {
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_convertEx(to, from, &target, output.data() + output.size(), &source,
-                   input.data() + input.size(), pivot.data(), &pivot_source, &pivot_target,
-                   pivot.data() + pivot.size(), reset, true, &status);
-    reset = false;
-    if (status != U_BUFFER_OVERFLOW_ERROR) {
-      if (U_FAILURE(status)) {
-        return {};
-      }
-      break;
-    }
-    const auto used = static_cast<std::size_t>(target - output.data());
-    output.resize(output.size() * 2);
-    target = output.data() + used;
-  }
-  output.resize(static_cast<std::size_t>(target - output.data()));
-  return output;
+  return convert_through_utf16(from, to, input).value_or(std::string());
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <unicode/ucnv_cb.h>
 
+#include <array>
+
 namespace hc {
 namespace {
+
+constexpr char16_t byte_order_mark = u'\uFEFF';
 
 void write_question_mark(const void*, UConverterToUnicodeArgs* arguments, const char*, int32_t,
                          UConverterCallbackReason reason, UErrorCode* status) {
@@ -34,6 +38,53 @@ IcuConverter read_invalid_bytes_as_question_marks(IcuConverter converter) {
     ucnv_setToUCallBack(converter.get(), &write_question_mark, nullptr, nullptr, nullptr, &status);
   }
   return converter;
+}
+
+std::optional<std::string> convert_through_utf16(UConverter* from, UConverter* to,
+                                                 std::string_view input,
+                                                 bool drop_byte_order_mark) {
+  ucnv_resetToUnicode(from);
+  ucnv_resetFromUnicode(to);
+  std::array<UChar, 8192> pivot;
+  std::string output(input.size() + input.size() / 2 + 16, '\0');
+  std::size_t written = 0;
+  const char* source = input.data();
+  const char* const source_end = input.data() + input.size();
+  bool first_piece = true;
+  for (;;) {
+    UChar* pivot_end = pivot.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(from, &pivot_end, pivot.data() + pivot.size(), &source, source_end, nullptr,
+                   true, &status);
+    if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) {
+      return std::nullopt;
+    }
+    const bool last_piece = status != U_BUFFER_OVERFLOW_ERROR;
+    const UChar* unit = pivot.data();
+    if (first_piece && drop_byte_order_mark && unit != pivot_end && *unit == byte_order_mark) {
+      ++unit;
+    }
+    first_piece = false;
+    for (;;) {
+      char* target = output.data() + written;
+      status = U_ZERO_ERROR;
+      ucnv_fromUnicode(to, &target, output.data() + output.size(), &unit, pivot_end, nullptr,
+                       last_piece, &status);
+      written = static_cast<std::size_t>(target - output.data());
+      if (status != U_BUFFER_OVERFLOW_ERROR) {
+        break;
+      }
+      output.resize(output.size() * 2);
+    }
+    if (U_FAILURE(status)) {
+      return std::nullopt;
+    }
+    if (last_piece) {
+      break;
+    }
+  }
+  output.resize(written);
+  return output;
 }
 
 }  // namespace hc

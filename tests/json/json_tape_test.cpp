@@ -126,16 +126,16 @@ TEST(JsonTape, OnlyPlainJsonMakesATape) {
       {"[1,]", false},
       {"", false},
   };
+  JsonTape tape;
   for (const auto& c : cases) {
     std::string text = c.text;
-    EXPECT_EQ(read_json_tape(text).has_value(), c.tape) << c.text.substr(0, 40);
+    EXPECT_EQ(read_json_tape(text, tape), c.tape) << c.text.substr(0, 40);
   }
   std::string text = R"({"k":"\ud83d\ude00","n":-0})";
-  const auto tape = read_json_tape(text);
-  ASSERT_TRUE(tape);
-  ASSERT_EQ(tape->tokens.size(), 6u);
-  EXPECT_EQ(tape->tokens[2].text, "\xED\xA0\xBD\xED\xB8\x80");  // the pair as the engine keeps it
-  EXPECT_TRUE(std::signbit(tape->tokens[4].number));
+  ASSERT_TRUE(read_json_tape(text, tape));
+  ASSERT_EQ(tape.tokens.size(), 6u);
+  EXPECT_EQ(tape.tokens[2].text, "\xED\xA0\xBD\xED\xB8\x80");  // the pair as the engine keeps it
+  EXPECT_TRUE(std::signbit(tape.tokens[4].number));
 }
 
 TEST(JsonTape, NumbersExactInADoubleAreConvertedHere) {
