@@ -331,6 +331,13 @@ duk_ret_t answer_member_query(duk_context* context, void* data) {
       }
       read_top_as_number(context);
       break;
+    case Engine::Query::array_length: {
+      const double length =
+          duk_is_array(context, -1) ? static_cast<double>(duk_get_length(context, -1)) : -1;
+      duk_pop(context);
+      duk_push_number(context, length);
+      break;
+    }
   }
   return 1;
 }
@@ -664,6 +671,10 @@ bool Engine::look_up(std::string_view expression, Query query) {
       return evaluate(expression, ReadAs::text);
     case Query::number:
       return evaluate(expression, ReadAs::number);
+    case Query::array_length:
+      return evaluate("Array.isArray(" + std::string(expression) + ") ? " +
+                          std::string(expression) + ".length : -1",
+                      ReadAs::number);
     case Query::text_or_number:
     case Query::count:
       break;  // only ever looked up
@@ -735,6 +746,17 @@ std::optional<double> Engine::look_up_count(std::string_view expression) {
     return 0;
   }
   return take_number();
+}
+
+std::optional<std::size_t> Engine::array_length(std::string_view expression) {
+  if (!look_up(expression, Query::array_length)) {
+    return std::nullopt;
+  }
+  const double length = take_number();
+  if (!(length >= 0 && length <= 4294967295.0)) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(length);
 }
 
 bool Engine::parse_json_into(std::string_view global_name, std::string_view json_text) {

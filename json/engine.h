@@ -81,6 +81,11 @@ class Engine {
   // without compiling anything. Nothing otherwise, and the caller evaluates.
   [[nodiscard]] std::optional<double> look_up_count(std::string_view expression);
 
+  // The element count of E when its value is an array, and nothing for any other value or a
+  // failed evaluation: what "Array.isArray(E) ? E.length : -1" gives. An object's own "length"
+  // member counts for nothing here. A member chain is looked up, so it runs no script.
+  [[nodiscard]] std::optional<std::size_t> array_length(std::string_view expression);
+
   // Whether a script other than added code has run in this engine (run, eval_*, or a query
   // that had to be evaluated).
   [[nodiscard]] bool scripts_ran() const { return scripts_ran_; }
@@ -117,7 +122,7 @@ class Engine {
 
   // How a call's result is read, and what a member query asks.
   enum class ReadAs { nothing, text, number, boolean };
-  enum class Query { is_null, type_name, text, number, text_or_number, count };
+  enum class Query { is_null, type_name, text, number, text_or_number, count, array_length };
 
  private:
   struct HeapCloser {

@@ -326,6 +326,15 @@ std::int32_t ScriptJson::count(std::string_view path) {
   return truncate_to_int32(eval_number("get__count(" + expression + ")"));
 }
 
+std::optional<std::size_t> ScriptJson::array_length(std::string_view path) {
+  path = text_of(path);
+  Engine* engine = this->engine();
+  if (!engine) {
+    return std::nullopt;
+  }
+  return engine->array_length(path.empty() ? root_name_ : bracket_aware(path));
+}
+
 void ScriptJson::push(std::string_view value, std::string_view path, bool is_json) {
   const std::string target = dot_unless_empty(path);
   const std::string_view quote = quote_for(is_json);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,12 @@ class ScriptJson {
   // The element count of the array at the path (bracket-aware rule, the root for an empty
   // path); 0 for every other value and every failure.
   std::int32_t count(std::string_view path = {});
+
+  // Not one of the design's operations: the element count of the value at the path when it is
+  // an array (bracket-aware rule, the root for an empty path), and nothing for every other
+  // value. Unlike count, an object's "length" member is no count here, so a reader that loops
+  // over the elements loops only over elements that exist.
+  [[nodiscard]] std::optional<std::size_t> array_length(std::string_view path = {});
 
   // Appends the value to the array at the path (dot unless empty), which becomes an empty
   // array first when it is not one.

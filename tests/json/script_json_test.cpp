@@ -237,6 +237,32 @@ TEST(ScriptJsonRead, CountsOnlyArrays) {
   }
 }
 
+// What the answers' readers loop over: the elements of a real array, never a length member.
+TEST(ScriptJsonRead, ArrayLengthIsOnlyAnArraysOwn) {
+  ScriptJson json =
+      parsed(R"({"a":[1,2,3],"e":[],"o":{"length":2147483647},"s":"abc","z":null,"l":[[0,1]]})");
+  struct Case {
+    const char* path;
+    std::optional<std::size_t> length;
+  };
+  const Case cases[] = {
+      {"a", 3},
+      {"e", 0},
+      {"l[0]", 2},
+      {"o", std::nullopt},
+      {"s", std::nullopt},
+      {"z", std::nullopt},
+      {"missing", std::nullopt},
+      {"missing.child", std::nullopt},
+      {"a[", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json.array_length(c.path), c.length) << c.path;
+  }
+  EXPECT_EQ(parsed("[[],{}]").array_length(), 2u);
+}
+
 TEST(ScriptJsonObjects, OwnEnginesDoNotMeet) {
   ScriptJson first = parsed(R"({"who":"first"})");
   ScriptJson second;

@@ -32,6 +32,8 @@ inline std::vector<std::string> read_every_path(std::string_view document,
   std::vector<std::string> answers{json.parse(document) ? "parsed" : "not parsed"};
   for (const auto& path : paths) {
     answers.push_back("count " + path + ": " + std::to_string(json.count(path)));
+    const auto length = json.array_length(path);
+    answers.push_back("array length " + path + ": " + (length ? std::to_string(*length) : "none"));
     answers.push_back("text " + path + ": " + json.get_text(path));
   }
   for (const auto& path : paths) {
