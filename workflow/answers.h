@@ -30,7 +30,7 @@ struct SongRow {
 
 struct ChartAnswer {
   std::vector<SongRow> songs;
-  // False for a page without the song data, or song data that is not JSON.
+  // False for a page without the song data, or song data that is not a JSON array.
   bool understood = false;
 };
 
@@ -52,7 +52,8 @@ struct CommentRow {
 struct CommentAnswer {
   std::vector<CommentRow> hot;    // the answer's hotComments
   std::vector<CommentRow> plain;  // its comments
-  // False for an answer that is not JSON (an empty one included).
+  // False for an answer that is not JSON (an empty one included), and for JSON in which neither
+  // list is an array, such as a request to log in. A list that is not an array gives no rows.
   bool understood = false;
 };
 

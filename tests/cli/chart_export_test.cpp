@@ -257,6 +257,17 @@ TEST_F(ChartExport, FailedSongsAreTriedAgainOrLeftOutAndNamed) {
        .kept = false,
        .err = "hotcomments: left out R_SO_4_1002: answer not understood: " + root + path_of(2) +
               "?csrf_token=\n"},
+      {.what = "a request to log in is no song without comments",
+       .misbehave =
+           [](DemoService& s) {
+             s.set_answer(path_of(2),
+                          {200, "application/json", R"({"code":301,"msg":"需要登录"})"});
+           },
+       .exit_code = 1,
+       .requests = 1,
+       .kept = false,
+       .err = "hotcomments: left out R_SO_4_1002: answer not understood: " + root + path_of(2) +
+              "?csrf_token=\n"},
   };
   const ExportRun clean = run(chart_wide());
   ASSERT_EQ(clean.exit_code, 0);

@@ -201,17 +201,28 @@ TEST_F(ExportTest, CommentsInEachFormatWithTheHotOnesMarked) {
   }
 }
 
+// An empty list, and an object that claims a length beside an empty list, are complete exports
+// of no rows.
 TEST_F(ExportTest, EmptyListIsACompleteExport) {
   service_.set_answer("/discover/toplist", {200, "text/html; charset=utf-8", demo::chart_page({})});
   EXPECT_EQ(export_of({"chart"}, "json").out, "[]\n");
   const ProgramRun tsv = export_of({"chart"}, "tsv");
   EXPECT_EQ(tsv.exit_code, 0);
   EXPECT_EQ(tsv.out, "number\tartist\ttitle\tid\tthread_id\n");
+
+  service_.set_answer(
+      "/weapi/v1/resource/comments/T4",
+      {200, "application/json", R"({"hotComments":{"length":300000},"comments":[]})"});
+  const ProgramRun comments = export_of({"comments", "T4"}, "tsv");
+  EXPECT_EQ(comments.exit_code, 0) << comments.err;
+  EXPECT_EQ(comments.out, "number\thot\tnickname\tcontent\ttime\tavatar_url\tlikes\n");
 }
 
 TEST_F(ExportTest, FailuresExitOneWithOneLineAndNothingOnStdout) {
   service_.set_answer("/weapi/v1/resource/comments/T2", {500, "application/json", "{}"});
   service_.set_answer("/weapi/v1/resource/comments/T3", {200, "text/html", "<html>busy</html>"});
+  service_.set_answer("/weapi/v1/resource/comments/T4",
+                      {200, "application/json", R"({"code":301,"msg":"需要登录"})"});
   const std::string root = service_.root_url();
   struct Case {
     QStringList what;
@@ -224,6 +235,9 @@ TEST_F(ExportTest, FailuresExitOneWithOneLineAndNothingOnStdout) {
       {{"comments", "T3"},
        "hotcomments: export failed: answer not understood: " + root +
            "/weapi/v1/resource/comments/T3?csrf_token=\n"},
+      {{"comments", "T4"},
+       "hotcomments: export failed: answer not understood: " + root +
+           "/weapi/v1/resource/comments/T4?csrf_token=\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = export_of(c.what, "tsv");
@@ -231,9 +245,18 @@ TEST_F(ExportTest, FailuresExitOneWithOneLineAndNothingOnStdout) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
   }
-  service_.set_answer("/discover/toplist", {200, "text/html", "<html>no songs here</html>"});
-  EXPECT_EQ(export_of({"chart"}, "csv").err, "hotcomments: export failed: answer not understood: " +
-                                                 root + "/discover/toplist?id=3778678\n");
+  // A page without songs, and song data that is an object claiming 2^31 - 1 songs.
+  for (
+      const char* page :
+      {"<html>no songs here</html>",
+       R"(<textarea id="song-list-pre-data" style="display:none;">{"length":2147483647}</textarea>)"}) {
+    service_.set_answer("/discover/toplist", {200, "text/html", page});
+    const ProgramRun run = export_of({"chart"}, "csv");
+    EXPECT_EQ(run.exit_code, 1) << page;
+    EXPECT_EQ(run.err, "hotcomments: export failed: answer not understood: " + root +
+                           "/discover/toplist?id=3778678\n")
+        << page;
+  }
 
   service_.stop();
   for (const char* format : {"tsv", "csv", "json"}) {

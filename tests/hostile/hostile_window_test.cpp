@@ -183,6 +183,10 @@ TEST_F(HostileServerTest, BrokenChartAnswersAddNoRows) {
       {"gzip without being asked", gzip_unasked(html, page)},
       {"a script in the text area", answer(html, script_page)},
       {"an array nested 100,000 deep", answer(html, nested_page)},
+      {"an object that claims 2^31 - 1 songs",
+       answer(html,
+              "<textarea id=\"song-list-pre-data\" style=\"display:none;\">"
+              "{\"length\":2147483647}</textarea>")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,6 +216,8 @@ TEST_F(HostileServerTest, BrokenCommentAnswersEmptyTheList) {
       {"gzip without being asked", gzip_unasked(json, body)},
       {"nested 100,000 deep", answer(json, deep)},
       {"a script instead of JSON", answer(json, script)},
+      {"an object that claims 300,000 hot comments",
+       answer(json, R"({"hotComments":{"length":300000},"comments":[]})")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -180,6 +180,13 @@ TEST_F(EndToEndTest, FailedClicksAreToldInAToolTipAtTheClickedControl) {
        "服务器返回错误（HTTP 503）", comments_url(songs[0])},
       {"comments not JSON", [&] { app.click_row(ListView::SongList, 1); },
        &app.window().song_list(), "无法识别服务器的回答", comments_url(songs[1])},
+      {"a request to log in instead of comments",
+       [&] {
+         service.set_answer(comments + songs[0].comment_thread_id(),
+                            {200, "application/json", R"({"code":301,"msg":"需要登录"})"});
+         app.click_row(ListView::SongList, 0);
+       },
+       &app.window().song_list(), "无法识别服务器的回答", comments_url(songs[0])},
       {"chart page without songs",
        [&] {
          service.set_answer("/discover/toplist", {200, "text/html", "<html>busy</html>"});
