@@ -115,7 +115,7 @@ QWidget& clicked_widget(MainWindow& window, ClickedControl control) {
 void WindowControls::report_failure(ClickedControl control, const RequestFailure& failure) {
   const std::string message = failure_message(failure);
   tell(control, qstring_from_code_page(message),
-       code_page_to_utf8(message) + ": " + code_page_to_utf8(failure.request.url));
+       code_page_to_utf8(message) + ": " + escaped_text(code_page_to_utf8(failure.request.url)));
 }
 
 void WindowControls::report_unconfigured(ClickedControl control, const std::string& settings_file) {

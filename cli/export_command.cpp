@@ -224,7 +224,7 @@ int run_chart_comments_export(const Invocation& invocation, const ServiceSetting
     return exit_failed;
   }
   for (const LeftOut& song : left_out) {
-    std::fprintf(err, "hotcomments: left out %s: %s\n", song.thread_id.c_str(),
+    std::fprintf(err, "hotcomments: left out %s: %s\n", escaped_text(song.thread_id).c_str(),
                  failure_description(song.failure).c_str());
   }
   return left_out.empty() ? exit_done : exit_failed;

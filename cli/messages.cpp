@@ -7,8 +7,9 @@ namespace hc {
 
 std::string request_log_line(const RequestOutcome& request) {
   const std::string status = request.status == 0 ? "-" : std::to_string(request.status);
+  // The URL carries what the service sent (a chart's thread id), so it is escaped.
   std::string line = std::string(method_name(request.method)) + " " +
-                     code_page_to_utf8(request.url) + " " + status + " " +
+                     escaped_text(code_page_to_utf8(request.url)) + " " + status + " " +
                      std::to_string(request.bytes_received) + " bytes " +
                      std::to_string(request.elapsed.count()) + " ms";
   switch (request.error) {
@@ -27,7 +28,7 @@ std::string request_log_line(const RequestOutcome& request) {
 }
 
 std::string failure_description(const RequestFailure& failure) {
-  const std::string url = code_page_to_utf8(failure.request.url);
+  const std::string url = escaped_text(code_page_to_utf8(failure.request.url));
   switch (failure.kind) {
     case FailureKind::cannot_connect:
       return "cannot connect: " + url;

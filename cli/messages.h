@@ -11,7 +11,8 @@ namespace hc {
 
 // The --verbose line of one request: method, URL, status ("-" when no status line came), bytes
 // received and milliseconds, then why it failed when it did ("..., timed out"), or that it was
-// served from memory without a request. It holds nothing of the cookies, P or K.
+// served from memory without a request. It holds nothing of the cookies, P or K. The URL is
+// escaped (escaped_text), as is the one in failure_description: it holds what the service sent.
 std::string request_log_line(const RequestOutcome& request);
 
 // What failed, in English, for the command line: "cannot connect to http://...".

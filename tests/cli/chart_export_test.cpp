@@ -293,6 +293,30 @@ TEST_F(ChartExport, FailedSongsAreTriedAgainOrLeftOutAndNamed) {
   }
 }
 
+// A thread id that would clear the screen, set the terminal's title and overwrite its own line
+// reaches stderr escaped, in the line that leaves its song out and in the --verbose lines.
+TEST_F(ChartExport, WhatTheServiceSendsReachesStderrEscaped) {
+  service_.set_answer(
+      "/discover/toplist",
+      {200, "text/html",
+       R"(<textarea id="song-list-pre-data" style="display:none;">[{"name":"a","id":1,)"
+       R"("commentThreadId":"R_SO_4_1\u001b[2J\u001b]0;title\u0007\rX"}]</textarea>)"});
+  Invocation invocation = chart_wide(1);
+  invocation.verbose = true;
+  const ExportRun run = this->run(invocation);
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string shown = "R_SO_4_1\\x1B[2J\\x1B]0;title\\x07\\rX";
+  EXPECT_NE(run.err.find("hotcomments: left out " + shown + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("hotcomments: POST " + service_.root_url() + std::string(comments_path) +
+                         shown + "?csrf_token="),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::ranges::count_if(
+                run.err, [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+            0)
+      << run.err;
+}
+
 TEST_F(ChartExport, AStopInAnyPhaseEndsAtOnceAndLeavesTheOlderFilesAsTheyWere) {
   set_chart(6);
   const fs::path text_file = folder_ / "comments.tsv";
