@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -140,6 +141,11 @@ Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocatio
                                                      const ServiceSettings& settings,
                                                      std::FILE* out) {
   if (invocation.format == ExportFormat::sqlite) {
+    if (invocation.output == ExportOutput::standard_output) {
+      return ErrorText{
+          "--format sqlite needs --output FILE, the database; it cannot go to "
+          "standard output (-)"};
+    }
     Result<Archive> archive = Archive::check(invocation.output.value_or(""));
     if (!archive) {
       return ErrorText{archive.error()};
@@ -253,6 +259,9 @@ int run_export(const Invocation& invocation, const ServiceSettings& settings, st
         unconfigured_service_advice(settings_file_to_name(invocation.config_file)).c_str());
     return exit_refused;
   }
+  // Past the file size limit (ulimit -f) a write then fails with EFBIG, which the export reports
+  // and cleans up after, instead of the signal ending the process and leaving the .part file.
+  std::signal(SIGXFSZ, SIG_IGN);
   const Interruption interruption(options.stop);
   const int code =
       invocation.command == Command::export_chart_comments

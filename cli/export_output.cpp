@@ -69,17 +69,39 @@ bool copy_all(std::FILE* from, std::FILE* to) {
   }
 }
 
+// The file that a name ends at: a symbolic link is followed to its target, even one that does
+// not exist yet, so that the export replaces the target and the link stays.
+Result<fs::path> final_target(fs::path path) {
+  // As many links as the system follows before it gives up with ELOOP.
+  for (int links = 0; links < 40; ++links) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) {
+      return path;
+    }
+    const fs::path link = fs::read_symlink(path, error);
+    if (error) {
+      return ErrorText{error.message()};
+    }
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return ErrorText{std::strerror(ELOOP)};
+}
+
 }  // namespace
 
 Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, std::FILE* out) {
-  if (!path) {
+  if (!path || *path == standard_output) {
     OwnedFile spool(std::tmpfile());
     if (spool == nullptr) {
       return ErrorText{std::string("cannot make a temporary file: ") + std::strerror(errno)};
     }
     return ExportOutput(std::move(spool), {}, {}, out);
   }
-  const fs::path target(*path);
+  const Result<fs::path> resolved = final_target(*path);
+  if (!resolved) {
+    return ErrorText{*path + ": cannot write there: " + resolved.error()};
+  }
+  const fs::path& target = resolved.value();
   std::error_code error;
   if (fs::is_directory(target, error)) {
     return ErrorText{*path + ": is a directory"};

@@ -21,10 +21,17 @@ using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 // output, an unnamed temporary file copied out once it is complete. Until commit() nobody sees
 // anything; an output that goes without commit() leaves no trace, and an older file of the name
 // stays as it was.
+//
+// A symbolic link stays: its target receives the text, through a temporary file beside the
+// target. A write past the file size limit (ulimit -f) fails with EFBIG like any other failed
+// write, once SIGXFSZ is ignored (run_export does so).
 class ExportOutput {
  public:
-  // For `path`, a temporary file in the same folder; without one, a spool for `out`. On
-  // failure, one line naming the file and why.
+  // The name that means standard output.
+  static constexpr std::string_view standard_output = "-";
+
+  // For `path`, a temporary file in the same folder as the file it names; without one, or for
+  // "-", a spool for `out`. On failure, one line naming the file and why.
   static Result<ExportOutput> open(const std::optional<std::string>& path, std::FILE* out);
 
   ExportOutput(ExportOutput&& other) noexcept;

@@ -6,16 +6,19 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +90,37 @@ TerminalRun run_on_terminal(const std::vector<std::string>& arguments) {
   return run;
 }
 
+// Runs the program in `folder`, under a file size limit (ulimit -f) when one is given.
+ProgramRun run_in(const fs::path& folder, const QStringList& arguments,
+                  std::optional<rlim_t> file_size_limit = std::nullopt) {
+  QProcess process;
+  process.setProcessEnvironment(program_environment());
+  process.setWorkingDirectory(QString::fromStdString(folder.string()));
+  if (file_size_limit) {
+    process.setChildProcessModifier([limit = *file_size_limit] {
+      const rlimit size{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &size);
+    });
+  }
+  process.start(HOTCOMMENTS_PROGRAM, arguments);
+  process.waitForFinished(30000);
+  ProgramRun run;
+  run.crashed = process.exitStatus() == QProcess::CrashExit;
+  run.exit_code = process.exitCode();
+  run.out = process.readAllStandardOutput().toStdString();
+  run.err = process.readAllStandardError().toStdString();
+  return run;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
 class ChartProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,6 +150,14 @@ class ChartProgram : public ::testing::Test {
   }
 
   static constexpr std::string_view comments_path = "/weapi/v1/resource/comments/";
+  // export chart and export comments --chart, each followed by `more`.
+  std::vector<QStringList> both_exports(const QStringList& more) const {
+    return {QStringList{"export", "chart", "--service-root",
+                        QString::fromStdString(service_.root_url())} +
+                more,
+            chart_wide(more)};
+  }
+
   DemoService service_;
   fs::path folder_;
 };
@@ -262,6 +304,63 @@ TEST_F(ChartProgram, CtrlCAndSigtermLeaveTheOlderFilesAsTheyWere) {
     EXPECT_TRUE(file_bytes(database) == database_before) << "the database changed";
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2)
         << "a temporary file was left";
+  }
+}
+
+// "-" is standard output, never a file of that name, and never an archive.
+TEST_F(ChartProgram, OutputDashIsStandardOutput) {
+  for (const QStringList& arguments : both_exports({})) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const ProgramRun plain = run_in(folder_, arguments);
+    const ProgramRun dash = run_in(folder_, arguments + QStringList{"--output", "-"});
+    EXPECT_EQ(dash.exit_code, 0) << dash.err;
+    EXPECT_FALSE(plain.out.empty());
+    EXPECT_EQ(dash.out, plain.out);
+  }
+  service_.clear_requests();
+  const ProgramRun archive = run_in(folder_, chart_wide({"--format", "sqlite", "--output", "-"}));
+  EXPECT_EQ(archive.exit_code, 2);
+  EXPECT_EQ(archive.err,
+            "hotcomments: --format sqlite needs --output FILE, the database; it cannot go to "
+            "standard output (-)\n");
+  EXPECT_TRUE(service_.requests().empty());
+  EXPECT_TRUE(names_in(folder_).empty());
+}
+
+// A symbolic link stays a link, and its target, there or not yet, receives the export.
+TEST_F(ChartProgram, OutputThroughASymbolicLinkGoesToItsTarget) {
+  fs::create_directories(folder_ / "real");
+  std::ofstream(folder_ / "real" / "old.tsv") << "an older export\n";
+  fs::create_symlink("real/old.tsv", folder_ / "to_old");
+  fs::create_symlink(folder_ / "real" / "new.tsv", folder_ / "to_new");
+  for (const QStringList& arguments : both_exports({})) {
+    const std::string expected = run_in(folder_, arguments).out;
+    for (const char* link : {"to_old", "to_new"}) {
+      SCOPED_TRACE(arguments.join(' ').toStdString() + " --output " + link);
+      const ProgramRun run = run_in(folder_, arguments + QStringList{"--output", link});
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_TRUE(fs::is_symlink(folder_ / link));
+      EXPECT_EQ(file_bytes(folder_ / link), expected);
+    }
+    EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"real", "to_new", "to_old"}));
+    EXPECT_EQ(names_in(folder_ / "real"), (std::vector<std::string>{"new.tsv", "old.tsv"}));
+  }
+}
+
+// Past the file size limit the write fails: the export says so, exits 1 and leaves the older
+// file as it was, with no temporary file beside it.
+TEST_F(ChartProgram, AFileSizeLimitFailsTheExportAndLeavesNothing) {
+  const fs::path file = folder_ / "comments.tsv";
+  std::ofstream(file) << "an older export\n";
+  for (const QStringList& arguments :
+       both_exports({"--output", QString::fromStdString(file.string())})) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const ProgramRun run = run_in(folder_, arguments, 64);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "hotcomments: export failed: cannot write the rows: File too large\n");
+    EXPECT_EQ(file_bytes(file), "an older export\n");
+    EXPECT_EQ(names_in(folder_), std::vector<std::string>{"comments.tsv"});
   }
 }
 
