@@ -345,7 +345,8 @@ duk_ret_t answer_member_query(duk_context* context, void* data) {
 struct JsonInto {
   std::string_view name;
   std::string_view text;  // when there is no tape
-  const JsonTape* tape;   // when the text was read into one
+  JsonTape* tape;         // when the text was read into one
+  EngineMemory* memory;   // which holds the tape's bytes as in use
 };
 
 duk_ret_t put_null(duk_context* context, void* data) {
@@ -356,75 +357,92 @@ duk_ret_t put_null(duk_context* context, void* data) {
   return 1;
 }
 
-// Builds the value of a tape as the engine's JSON reader would: every member and element an
-// own property, writable, enumerable and configurable, defined rather than assigned (so neither
-// a "__proto__" member nor a setter a script put on a prototype changes what is built), a
-// repeated member keeping its first place and its last value.
-void push_tape(duk_context* context, const JsonTape& tape) {
-  constexpr duk_uint_t own_data = DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE |
-                                  DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_SET_CONFIGURABLE;
-  // For each open array, the index of its next element; for each open object, none.
+// The open arrays and objects while a tape is built: for each open array, the index of its next
+// element; for each open object, none.
+struct OpenValues {
   duk_uarridx_t next_index[JsonTape::max_depth + 1];
   bool in_array[JsonTape::max_depth + 1];
   std::size_t depth = 0;
-  for (const JsonToken& token : tape.tokens) {
-    switch (token.kind) {
-      case JsonToken::Kind::object_start:
-      case JsonToken::Kind::array_start:
-        duk_require_stack(context, 4);
-        ++depth;
-        in_array[depth] = token.kind == JsonToken::Kind::array_start;
-        next_index[depth] = 0;
-        if (in_array[depth]) {
-          duk_push_array(context);
-        } else {
-          duk_push_object(context);
-        }
-        continue;
-      case JsonToken::Kind::key:
-        duk_push_lstring(context, token.text.data(), token.text.size());
-        continue;
-      case JsonToken::Kind::object_end:
-      case JsonToken::Kind::array_end:
-        --depth;
-        break;
-      case JsonToken::Kind::null:
-        duk_push_null(context);
-        break;
-      case JsonToken::Kind::no:
-        duk_push_false(context);
-        break;
-      case JsonToken::Kind::yes:
-        duk_push_true(context);
-        break;
-      case JsonToken::Kind::number:
-        duk_push_number(context, token.number);
-        break;
-      case JsonToken::Kind::number_text:
-        // Rounded as the engine's JSON reader rounds: both use its own conversion.
-        duk_push_lstring(context, token.text.data(), token.text.size());
-        duk_to_number(context, -1);
-        break;
-      case JsonToken::Kind::string:
-        duk_push_lstring(context, token.text.data(), token.text.size());
-        break;
+};
+
+// Builds one token's part of the value as the engine's JSON reader would: every member and
+// element an own property, writable, enumerable and configurable, defined rather than assigned
+// (so neither a "__proto__" member nor a setter a script put on a prototype changes what is
+// built), a repeated member keeping its first place and its last value.
+void push_token(duk_context* context, const JsonToken& token, OpenValues& open) {
+  constexpr duk_uint_t own_data = DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE |
+                                  DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_SET_CONFIGURABLE;
+  switch (token.kind()) {
+    case JsonToken::Kind::object_start:
+    case JsonToken::Kind::array_start:
+      duk_require_stack(context, 4);
+      ++open.depth;
+      open.in_array[open.depth] = token.kind() == JsonToken::Kind::array_start;
+      open.next_index[open.depth] = 0;
+      if (open.in_array[open.depth]) {
+        duk_push_array(context);
+      } else {
+        duk_push_object(context);
+      }
+      return;
+    case JsonToken::Kind::key:
+      duk_push_lstring(context, token.text().data(), token.text().size());
+      return;
+    case JsonToken::Kind::object_end:
+    case JsonToken::Kind::array_end:
+      --open.depth;
+      break;
+    case JsonToken::Kind::null:
+      duk_push_null(context);
+      break;
+    case JsonToken::Kind::no:
+      duk_push_false(context);
+      break;
+    case JsonToken::Kind::yes:
+      duk_push_true(context);
+      break;
+    case JsonToken::Kind::number:
+      duk_push_number(context, token.number());
+      break;
+    case JsonToken::Kind::number_text:
+      // Rounded as the engine's JSON reader rounds: both use its own conversion.
+      duk_push_lstring(context, token.text().data(), token.text().size());
+      duk_to_number(context, -1);
+      break;
+    case JsonToken::Kind::string:
+      duk_push_lstring(context, token.text().data(), token.text().size());
+      break;
+  }
+  // A whole value is on top: it becomes the next element or the member whose key is below it.
+  if (open.depth == 0) {
+    return;
+  }
+  if (open.in_array[open.depth]) {
+    duk_push_uint(context, open.next_index[open.depth]++);
+    duk_swap_top(context, -2);
+  }
+  duk_def_prop(context, -3, own_data);
+}
+
+// Builds the value of a tape. Each block of the tape is let go, and its bytes given back to the
+// engine's budget, as soon as its tokens are built, so that the tape and the value hardly take
+// memory at the same time.
+void push_tape(duk_context* context, JsonTape& tape, EngineMemory& memory) {
+  OpenValues open;
+  for (std::size_t block = 0; block < tape.block_count(); ++block) {
+    const JsonToken* tokens = tape.block(block);
+    const std::size_t count = tape.tokens_in_block(block);
+    for (std::size_t i = 0; i < count; ++i) {
+      push_token(context, tokens[i], open);
     }
-    // A whole value is on top: it becomes the next element or the member whose key is below it.
-    if (depth == 0) {
-      continue;
-    }
-    if (in_array[depth]) {
-      duk_push_uint(context, next_index[depth]++);
-      duk_swap_top(context, -2);
-    }
-    duk_def_prop(context, -3, own_data);
+    memory.let_go(tape.let_go_block(block));
   }
 }
 
 duk_ret_t decode_json_into(duk_context* context, void* data) {
   const auto& request = *static_cast<const JsonInto*>(data);
   if (request.tape != nullptr) {
-    push_tape(context, *request.tape);
+    push_tape(context, *request.tape, *request.memory);
   } else {
     duk_push_lstring(context, request.text.data(), request.text.size());
     duk_json_decode(context, -1);
@@ -762,15 +780,25 @@ std::optional<std::size_t> Engine::array_length(std::string_view expression) {
 bool Engine::parse_json_into(std::string_view global_name, std::string_view json_text) {
   const std::string name = to_engine_text(global_name);
   std::string text = to_engine_text(json_text);
-  // One tape for every parse on the thread, so that its tokens keep their memory.
+  // One tape for every parse on the thread, so that its blocks keep their memory.
   thread_local JsonTape tape;
-  const bool taped = json_tapes_on && read_json_tape(text, tape);
-  if (json_tapes_on && !taped) {
-    // Read in place: the engine reads the text afresh.
-    text = to_engine_text(json_text);
+  bool taped = false;
+  if (json_tapes_on) {
+    // The tape counts against the budget: it may take what the engine could still take, and
+    // is held as in use while the engine builds from it.
+    tape.set_room(memory_.room());
+    taped = read_json_tape(text, tape) && memory_.hold(tape.bytes());
+    if (!taped) {
+      tape.clear();
+      // Read in place: the engine reads the text afresh.
+      text = to_engine_text(json_text);
+    }
   }
-  JsonInto request{name, text, taped ? &tape : nullptr};
+  JsonInto request{name, text, taped ? &tape : nullptr, &memory_};
   const bool parsed = call_for_effect(&decode_json_into, &request);
+  if (taped) {
+    memory_.let_go(tape.bytes());  // what push_tape has not given back yet
+  }
   tape.clear();
   return parsed;
 }

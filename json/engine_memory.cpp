@@ -47,6 +47,14 @@ bool EngineMemory::may_reserve(std::size_t space) const {
   return reserved_ <= 2 * limit_ && space <= 2 * limit_ - reserved_;
 }
 
+bool EngineMemory::hold(std::size_t bytes) {
+  if (!fits(used_, bytes)) {
+    return false;
+  }
+  used_ += bytes;
+  return true;
+}
+
 void* EngineMemory::take_pooled(std::size_t space) {
   FreeBlock*& free_list = free_lists_[space / granule - 1];
   if (free_list != nullptr) {

@@ -29,8 +29,16 @@ class EngineMemory {
   [[nodiscard]] void* reallocate(void* block, std::size_t size);
   void release(void* block);
 
-  // Bytes of the blocks in use, headers included.
+  // Bytes held elsewhere for the engine, counted as in use so that the budget bounds them too:
+  // the tape that the engine builds a parsed value from. False, holding nothing, when they do
+  // not fit.
+  [[nodiscard]] bool hold(std::size_t bytes);
+  void let_go(std::size_t bytes) { used_ -= bytes; }
+
+  // Bytes of the blocks in use, headers included, and of what is held.
   [[nodiscard]] std::size_t in_use() const { return used_; }
+  // Bytes that may still be taken within the budget.
+  [[nodiscard]] std::size_t room() const { return used_ < limit_ ? limit_ - used_ : 0; }
   // Bytes taken from the system: chunks, whatever of them is in use, and large blocks.
   [[nodiscard]] std::size_t reserved() const { return reserved_; }
 

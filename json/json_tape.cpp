@@ -1,11 +1,13 @@
 #include "json/json_tape.h"
 
 #include <rapidjson/reader.h>
+#include <sys/mman.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "json/engine_text.h"
@@ -18,18 +20,18 @@ class TapeWriter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TapeWr
  public:
   explicit TapeWriter(JsonTape& tape) : tape_(tape) {}
 
-  bool Null() { return add(JsonToken::Kind::null); }
-  bool Bool(bool value) { return add(value ? JsonToken::Kind::yes : JsonToken::Kind::no); }
+  bool Null() { return tape_.push(JsonToken::mark(JsonToken::Kind::null)); }
+  bool Bool(bool value) {
+    return tape_.push(JsonToken::mark(value ? JsonToken::Kind::yes : JsonToken::Kind::no));
+  }
 
   // Every number arrives as its text (kParseNumbersAsStringsFlag).
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
     const std::string_view number(text, length);
     if (const auto exact = exact_json_number(number)) {
-      tape_.tokens.push_back({JsonToken::Kind::number, *exact, {}});
-    } else {
-      tape_.tokens.push_back({JsonToken::Kind::number_text, 0, number});
+      return tape_.push(JsonToken::of_number(*exact));
     }
-    return true;
+    return tape_.push(JsonToken::of_text(JsonToken::Kind::number_text, number));
   }
 
   bool String(const char* text, rapidjson::SizeType length, bool) {
@@ -45,31 +47,29 @@ class TapeWriter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TapeWr
   bool EndArray(rapidjson::SizeType) { return step_out(JsonToken::Kind::array_end); }
 
  private:
-  bool add(JsonToken::Kind kind) {
-    tape_.tokens.push_back({kind, 0, {}});
-    return true;
-  }
-
   // The text holds engine text, so a four-byte sequence can only come from an escaped pair of
   // surrogates, which the engine keeps as two encoded surrogates.
   bool add_text(JsonToken::Kind kind, std::string_view text) {
     if (has_four_byte_sequence(text)) {
-      text = tape_.own_strings.emplace_back(utf8_as_engine_text(std::string(text)));
+      const std::string* kept = tape_.keep(utf8_as_engine_text(std::string(text)));
+      if (kept == nullptr) {
+        return false;
+      }
+      text = *kept;
     }
-    tape_.tokens.push_back({kind, 0, text});
-    return true;
+    return tape_.push(JsonToken::of_text(kind, text));
   }
 
   bool step_in(JsonToken::Kind kind) {
     if (++depth_ > JsonTape::max_depth) {
       return false;
     }
-    return add(kind);
+    return tape_.push(JsonToken::mark(kind));
   }
 
   bool step_out(JsonToken::Kind kind) {
     --depth_;
-    return add(kind);
+    return tape_.push(JsonToken::mark(kind));
   }
 
   JsonTape& tape_;
@@ -160,12 +160,65 @@ std::optional<double> exact_json_number(std::string_view text) {
 }
 
 void JsonTape::clear() {
-  own_strings.clear();
-  if (tokens.capacity() * sizeof(JsonToken) > kept_room) {
-    tokens = {};
-  } else {
-    tokens.clear();
+  for (Block& block : blocks_) {
+    keep_or_free(std::move(block));
   }
+  blocks_.clear();
+  blocks_in_use_ = 0;
+  size_ = 0;
+  kept_strings_.clear();
+  kept_bytes_ = 0;
+}
+
+void JsonTape::keep_or_free(Block block) {
+  if (block != nullptr && (spare_.size() + 1) * block_bytes <= kept_room) {
+    spare_.push_back(std::move(block));
+  }
+}
+
+void JsonTape::Unmap::operator()(JsonToken* block) const {
+  ::munmap(block, block_bytes);
+}
+
+bool JsonTape::push(const JsonToken& token) {
+  if (size_ == blocks_.size() * block_tokens) {
+    if (bytes() + block_bytes > room_) {
+      return false;
+    }
+    if (spare_.empty()) {
+      void* mapped =
+          ::mmap(nullptr, block_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped == MAP_FAILED) {
+        return false;
+      }
+      blocks_.emplace_back(static_cast<JsonToken*>(mapped));
+    } else {
+      blocks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
+    ++blocks_in_use_;
+  }
+  std::construct_at(blocks_.back().get() + size_ % block_tokens, token);
+  ++size_;
+  return true;
+}
+
+const std::string* JsonTape::keep(std::string text) {
+  if (bytes() + text.capacity() > room_) {
+    return nullptr;
+  }
+  kept_bytes_ += text.capacity();
+  return &kept_strings_.emplace_back(std::move(text));
+}
+
+std::size_t JsonTape::let_go_block(std::size_t block) {
+  if (blocks_[block] == nullptr) {
+    return 0;
+  }
+  keep_or_free(std::move(blocks_[block]));
+  blocks_[block] = nullptr;
+  --blocks_in_use_;
+  return block_bytes;
 }
 
 bool read_json_tape(std::string& text, JsonTape& tape) {
@@ -174,7 +227,6 @@ bool read_json_tape(std::string& text, JsonTape& tape) {
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
     return false;
   }
-  tape.tokens.reserve(text.size() / 8);
   TapeWriter writer(tape);
   rapidjson::InsituStringStream stream(text.data());
   rapidjson::Reader reader;

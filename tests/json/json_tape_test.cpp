@@ -2,10 +2,15 @@
 // else by the engine's own reader. Both ways must give the same value, down to the sign of a
 // zero, the order of members and the attributes of each property.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,9 +138,9 @@ TEST(JsonTape, OnlyPlainJsonMakesATape) {
   }
   std::string text = R"({"k":"\ud83d\ude00","n":-0})";
   ASSERT_TRUE(read_json_tape(text, tape));
-  ASSERT_EQ(tape.tokens.size(), 6u);
-  EXPECT_EQ(tape.tokens[2].text, "\xED\xA0\xBD\xED\xB8\x80");  // the pair as the engine keeps it
-  EXPECT_TRUE(std::signbit(tape.tokens[4].number));
+  ASSERT_EQ(tape.size(), 6u);
+  EXPECT_EQ(tape[2].text(), "\xED\xA0\xBD\xED\xB8\x80");  // the pair as the engine keeps it
+  EXPECT_TRUE(std::signbit(tape[4].number()));
 }
 
 TEST(JsonTape, NumbersExactInADoubleAreConvertedHere) {
@@ -169,6 +174,35 @@ TEST(JsonTape, NumbersExactInADoubleAreConvertedHere) {
     EXPECT_EQ(exact_json_number(c.text), c.value) << c.text;
   }
   EXPECT_TRUE(std::signbit(*exact_json_number("-0.0e5")));
+}
+
+// The tape counts against the engine's budget, so that the budget and the text bound what a
+// parse takes: 16 MiB of [0,0,...] is 8 Mi values, whose tape alone would take 128 MiB, against
+// a budget of 32 MiB. Measured in a child process, whose peak is its own.
+TEST(JsonTape, CountsAgainstTheEnginesBudget) {
+  constexpr std::size_t text_size = std::size_t{16} << 20;
+  constexpr std::size_t budget = std::size_t{32} << 20;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string text = "[";
+    text.reserve(text_size);
+    while (text.size() < text_size - 2) {
+      text += "0,";
+    }
+    text += "0]";
+    const std::shared_ptr<Engine> engine = Engine::create(budget);
+    // The value needs more than the budget: the parse fails, as it did without a tape.
+    ::_exit(engine && !engine->parse_json_into("da", text) ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The text and two copies of it, the budget, and room for the test program itself (which an
+  // address sanitizer makes larger).
+  const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+  EXPECT_LT(peak, 3 * text_size + budget + (std::size_t{96} << 20)) << peak / 1024 << " KiB";
 }
 
 }  // namespace
