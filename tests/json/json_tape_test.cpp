@@ -3,13 +3,13 @@
 // zero, the order of members and the attributes of each property.
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -176,33 +176,35 @@ TEST(JsonTape, NumbersExactInADoubleAreConvertedHere) {
   EXPECT_TRUE(std::signbit(*exact_json_number("-0.0e5")));
 }
 
-// The tape counts against the engine's budget, so that the budget and the text bound what a
-// parse takes: 16 MiB of [0,0,...] is 8 Mi values, whose tape alone would take 128 MiB, against
-// a budget of 32 MiB. Measured in a child process, whose peak is its own.
-TEST(JsonTape, CountsAgainstTheEnginesBudget) {
+// Parses 16 MiB of [0,0,...], 8 Mi values whose tape alone would take 128 MiB, in an engine of a
+// 32 MiB budget, and exits with 0 when the parse failed, as the value needs more than the
+// budget, and the process's peak stayed within the text and two copies of it, what the engine
+// may take from the system for its budget (twice the budget), and room for the test program
+// itself, which an address sanitizer makes larger. Without the tape in the budget, the peak
+// was 546 MiB.
+[[noreturn]] void parse_beyond_the_budget() {
   constexpr std::size_t text_size = std::size_t{16} << 20;
   constexpr std::size_t budget = std::size_t{32} << 20;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::string text = "[";
-    text.reserve(text_size);
-    while (text.size() < text_size - 2) {
-      text += "0,";
-    }
-    text += "0]";
-    const std::shared_ptr<Engine> engine = Engine::create(budget);
-    // The value needs more than the budget: the parse fails, as it did without a tape.
-    ::_exit(engine && !engine->parse_json_into("da", text) ? 0 : 1);
+  std::string text = "[";
+  text.reserve(text_size);
+  while (text.size() < text_size - 2) {
+    text += "0,";
   }
-  int status = 0;
+  text += "0]";
+  const std::shared_ptr<Engine> engine = Engine::create(budget);
+  const bool parsed = engine && engine->parse_json_into("da", text);
   rusage usage{};
-  ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // The text and two copies of it, the budget, and room for the test program itself (which an
-  // address sanitizer makes larger).
+  ::getrusage(RUSAGE_SELF, &usage);
   const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-  EXPECT_LT(peak, 3 * text_size + budget + (std::size_t{96} << 20)) << peak / 1024 << " KiB";
+  std::fprintf(stderr, "parsed %d, peak %zu KiB\n", parsed, peak / 1024);
+  std::exit(!parsed && peak < 3 * text_size + 2 * budget + (std::size_t{128} << 20) ? 0 : 1);
+}
+
+// The tape counts against the engine's budget, so that the budget and the text bound what a
+// parse takes. In a process of its own, started afresh, whose peak is the parse's.
+TEST(JsonTapeDeathTest, CountsAgainstTheEnginesBudget) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(parse_beyond_the_budget(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
