@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/result.h"
-#include "cli/sqlite_database.h"
+#include "archive/sqlite_database.h"
 
 namespace hc {
 
