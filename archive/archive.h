@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/result.h"
 #include "archive/sqlite_database.h"
+#include "cli/result.h"
 
 namespace hc {
 
