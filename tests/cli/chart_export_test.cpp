@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/comment_time.h"
 #include "cli/export_command.h"
 #include "tests/support/stalled_lookup.h"
 #include "tools/demo_data.h"
@@ -490,7 +491,7 @@ std::string tsv_escaped(const std::string& value) {
 std::string archived_as_tsv(const fs::path& database, int run_id) {
   std::string tsv =
       "song_number\tsong_title\tthread_id\tnumber\thot\tnickname\tcontent\ttime\tavatar_url\t"
-      "likes\n";
+      "likes\ttime_utc\n";
   for (auto& row : query(database,
                          "SELECT s.song_number, s.title, c.thread_id, c.number, c.hot, "
                          "c.nickname, c.content, c.time, c.avatar_url, c.likes FROM comments c "
@@ -498,6 +499,7 @@ std::string archived_as_tsv(const fs::path& database, int run_id) {
                          "WHERE c.run_id = " +
                              std::to_string(run_id) + " ORDER BY s.song_number, c.number")) {
     row[4] = row[4] == "1" ? "true" : "false";
+    row.push_back(time_utc_of(row[7]).value_or("none"));
     for (std::size_t i = 0; i < row.size(); ++i) {
       tsv += (i > 0 ? "\t" : "") + tsv_escaped(row[i]);
     }

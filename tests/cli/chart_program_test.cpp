@@ -134,21 +134,24 @@ TEST_F(ChartProgram, EachFormatLeadsTheCommentRowsWithTheSong) {
   const std::vector<Case> cases = {
       {"tsv",
        "song_number\tsong_title\tthread_id\tnumber\thot\tnickname\tcontent\ttime\tavatar_url\t"
-       "likes\n"
+       "likes\ttime_utc\n"
        "1\t" +
            tsv_title + "\tR_SO_4_7\t1\ttrue\tn\"1\"\tline\\r\\nbreak,\\ttab\t" + time_1 +
-           "\thttp://av/avatar/1.png\t12\n"
+           "\thttp://av/avatar/1.png\t12\t" + utc_1 +
+           "\n"
            "1\t" +
            tsv_title + "\tR_SO_4_7\t2\tfalse\t" + grinning + "\t" + beyond_gbk + "\t" + time_2 +
-           "\thttp://av/avatar/2.jpg\t0\n"},
+           "\thttp://av/avatar/2.jpg\t0\t" + utc_2 + "\n"},
       {"csv",
-       "song_number,song_title,thread_id,number,hot,nickname,content,time,avatar_url,likes\r\n"
+       "song_number,song_title,thread_id,number,hot,nickname,content,time,avatar_url,likes,time_"
+       "utc\r\n"
        "1," +
            csv_title + ",R_SO_4_7,1,true,\"n\"\"1\"\"\",\"line\r\nbreak,\ttab\"," + time_1 +
-           ",http://av/avatar/1.png,12\r\n"
+           ",http://av/avatar/1.png,12," + utc_1 +
+           "\r\n"
            "1," +
            csv_title + ",R_SO_4_7,2,false," + grinning + "," + beyond_gbk + "," + time_2 +
-           ",http://av/avatar/2.jpg,0\r\n"},
+           ",http://av/avatar/2.jpg,0," + utc_2 + "\r\n"},
       {"json",
        "[\n"
        "  {\"song_number\": 1, \"song_title\": \"" +
@@ -156,12 +159,16 @@ TEST_F(ChartProgram, EachFormatLeadsTheCommentRowsWithTheSong) {
            "\", \"thread_id\": \"R_SO_4_7\", \"number\": 1, \"hot\": true, \"nickname\": "
            "\"n\\\"1\\\"\", \"content\": \"line\\r\\nbreak,\\ttab\", \"time\": \"" +
            time_1 +
-           "\", \"avatar_url\": \"http://av/avatar/1.png\", \"likes\": \"12\"},\n"
+           "\", \"avatar_url\": \"http://av/avatar/1.png\", \"likes\": \"12\", \"time_utc\": \"" +
+           utc_1 +
+           "\"},\n"
            "  {\"song_number\": 1, \"song_title\": \"" +
            json_title +
            "\", \"thread_id\": \"R_SO_4_7\", \"number\": 2, \"hot\": false, \"nickname\": \"" +
            grinning + "\", \"content\": \"" + beyond_gbk + "\", \"time\": \"" + time_2 +
-           "\", \"avatar_url\": \"http://av/avatar/2.jpg\", \"likes\": \"0\"}\n"
+           "\", \"avatar_url\": \"http://av/avatar/2.jpg\", \"likes\": \"0\", \"time_utc\": \"" +
+           utc_2 +
+           "\"}\n"
            "]\n"},
   };
   for (const Case& c : cases) {
