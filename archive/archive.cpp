@@ -315,6 +315,9 @@ Result<bool> upgrade(SqliteDatabase& database) {
   if (!transaction.commit()) {
     return ErrorText{"cannot upgrade the archive from version 1: " + database.error()};
   }
+  // The texts that version 1 held once per run leave most of its pages free: give them back.
+  // Failing that (no room for the copy), later runs fill them.
+  (void)database.execute("VACUUM");
   return true;
 }
 

@@ -33,12 +33,14 @@ TEST_F(Upgrade, ARunOrAReaderUpgradesVersion1InPlaceKeepingEveryRow) {
     const Rows songs = query(database, "SELECT * FROM songs");
     ASSERT_EQ(comments.size(), 210u);
 
+    const auto size_before = fs::file_size(database);
     if (by_a_run) {
       ASSERT_TRUE(Archive::check(database.string()));
     } else {
       ASSERT_TRUE(open_archive_for_reading(database.string()));
     }
     EXPECT_EQ(query(database, "PRAGMA user_version")[0][0], "2");
+    EXPECT_LT(fs::file_size(database), size_before) << "the freed pages were kept";
     EXPECT_EQ(query(database, "PRAGMA integrity_check")[0][0], "ok");
     EXPECT_EQ(query(database, version_1_columns), comments);
     EXPECT_EQ(query(database, "SELECT * FROM runs"), runs);
