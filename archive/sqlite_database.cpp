@@ -1,4 +1,4 @@
-#include "cli/sqlite_database.h"
+#include "archive/sqlite_database.h"
 
 namespace hc {
 
@@ -9,6 +9,10 @@ bool SqliteStatement::bind(int index, std::string_view text) {
 
 bool SqliteStatement::bind(int index, std::int64_t number) {
   return sqlite3_bind_int64(statement_.get(), index, number) == SQLITE_OK;
+}
+
+bool SqliteStatement::bind_null(int index) {
+  return sqlite3_bind_null(statement_.get(), index) == SQLITE_OK;
 }
 
 int SqliteStatement::step() {
@@ -68,6 +72,21 @@ std::int64_t SqliteDatabase::last_insert_rowid() const {
 
 void SqliteDatabase::set_busy_timeout(int milliseconds) {
   sqlite3_busy_timeout(database_.get(), milliseconds);
+}
+
+void SqliteDatabase::set_busy_handler(int (*handler)(void*, int), void* context) {
+  sqlite3_busy_handler(database_.get(), handler, context);
+}
+
+bool SqliteDatabase::define_function(const char* name, int arguments,
+                                     void (*function)(sqlite3_context*, int, sqlite3_value**)) {
+  return sqlite3_create_function_v2(database_.get(), name, arguments,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
+                                    nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqliteDatabase::read_only() const {
+  return sqlite3_db_readonly(database_.get(), "main") == 1;
 }
 
 }  // namespace hc

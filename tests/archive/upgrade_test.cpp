@@ -1,0 +1,83 @@
+// A version 1 archive made by the program before version 2, upgraded in place.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "archive/archive.h"
+#include "archive/comment_time.h"
+#include "tests/archive/archive_fixture.h"
+
+namespace hc {
+namespace {
+
+using testing::file_bytes;
+namespace fs = std::filesystem;
+using testing::query;
+using testing::Rows;
+
+constexpr const char* version_1_columns =
+    "SELECT run_id, thread_id, number, hot, nickname, content, time, avatar_url, likes "
+    "FROM comments ORDER BY run_id, thread_id, number";
+
+class Upgrade : public testing::ArchiveFolder {};
+
+TEST_F(Upgrade, ARunOrAReaderUpgradesVersion1InPlaceKeepingEveryRow) {
+  for (const bool by_a_run : {true, false}) {
+    SCOPED_TRACE(by_a_run ? "a run" : "a reader");
+    const fs::path database = version_1_copy(by_a_run ? "run.sqlite" : "reader.sqlite");
+    // A like text that is not a number, as the service may send.
+    query(database, "UPDATE comments SET likes = '1.2万' WHERE run_id = 2 AND number = 1");
+    const Rows comments = query(database, version_1_columns);
+    const Rows runs = query(database, "SELECT * FROM runs");
+    const Rows songs = query(database, "SELECT * FROM songs");
+    ASSERT_EQ(comments.size(), 210u);
+
+    const auto size_before = fs::file_size(database);
+    if (by_a_run) {
+      ASSERT_TRUE(Archive::check(database.string()));
+    } else {
+      ASSERT_TRUE(open_archive_for_reading(database.string()));
+    }
+    EXPECT_EQ(query(database, "PRAGMA user_version")[0][0], "2");
+    EXPECT_LT(fs::file_size(database), size_before) << "the freed pages were kept";
+    EXPECT_EQ(query(database, "PRAGMA integrity_check")[0][0], "ok");
+    EXPECT_EQ(query(database, version_1_columns), comments);
+    EXPECT_EQ(query(database, "SELECT * FROM runs"), runs);
+    EXPECT_EQ(query(database, "SELECT * FROM songs"), songs);
+    // The two runs saw the same comments: their texts are stored once.
+    EXPECT_EQ(query(database, "SELECT count(*) FROM comment_texts")[0][0], "105");
+
+    const Rows added = query(database, "SELECT time, time_utc, likes, likes_count FROM comments");
+    ASSERT_EQ(added.size(), comments.size());
+    for (const auto& row : added) {
+      EXPECT_EQ(row[1], time_utc_of(row[0]).value_or("none")) << row[0];
+      EXPECT_EQ(row[3], row[2] == "1.2万" ? "NULL" : row[2]);
+    }
+    EXPECT_EQ(query(database,
+                    "SELECT time_utc FROM comments WHERE time = '2019年3月9日0时28分44秒' LIMIT 1"),
+              (Rows{{"2019-03-08T16:28:44Z"}}));
+  }
+}
+
+// A user's own table in the archive that has a name the upgrade needs: the upgrade fails as a
+// whole, and the file is left byte for byte.
+TEST_F(Upgrade, AFileThatCannotBeUpgradedIsLeftAsItWas) {
+  const fs::path database = version_1_copy("taken.sqlite");
+  query(database, "CREATE TABLE comment_runs(mine TEXT)");
+  const std::string before = file_bytes(database);
+
+  const Result<Archive> by_a_run = Archive::check(database.string());
+  ASSERT_FALSE(by_a_run);
+  EXPECT_EQ(by_a_run.error(), database.string() +
+                                  ": cannot upgrade the archive from version 1: table "
+                                  "comment_runs already exists");
+  const Result<SqliteDatabase> by_a_reader = open_archive_for_reading(database.string());
+  ASSERT_FALSE(by_a_reader);
+  EXPECT_EQ(by_a_reader.error(), by_a_run.error());
+  EXPECT_TRUE(file_bytes(database) == before) << "the file changed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace hc
