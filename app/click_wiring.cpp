@@ -16,9 +16,10 @@ namespace {
 // A click that reaches the window while a handler waits (mouse and keys are held back then,
 // but an accessibility action is not) starts nothing.
 template <void (Workflow::*handler)()>
-auto unless_waiting(Workflow& workflow) {
-  return [&workflow] {
+auto unless_waiting(Workflow& workflow, WindowControls& controls, ClickedControl control) {
+  return [&workflow, &controls, control] {
     if (!BusyWait::running()) {
+      controls.set_clicked(control);
       (workflow.*handler)();
     }
   };
@@ -33,6 +34,7 @@ auto unless_waiting_or_unconfigured(Workflow& workflow, WindowControls& controls
       return;
     }
     if (service_configured(workflow.settings())) {
+      controls.set_clicked(control);
       (workflow.*handler)();
     } else {
       controls.report_unconfigured(control, settings_file);
@@ -50,8 +52,9 @@ void wire_clicks(MainWindow& window, Workflow& workflow, WindowControls& control
   QObject::connect(&window, &MainWindow::song_list_clicked,
                    unless_waiting_or_unconfigured<&Workflow::load_hot_comments>(
                        workflow, controls, ClickedControl::SongList, settings_file));
-  QObject::connect(&window, &MainWindow::comment_list_clicked,
-                   unless_waiting<&Workflow::show_comment>(workflow));
+  QObject::connect(
+      &window, &MainWindow::comment_list_clicked,
+      unless_waiting<&Workflow::show_comment>(workflow, controls, ClickedControl::CommentList));
 }
 
 void open_in_browser(const QUrl& url) {

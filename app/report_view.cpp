@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/busy_wait.h"
 #include "app/colour_emoji.h"
 #include "app/report_model.h"
 #include "app/window_texts.h"
+#include "cli/table_writer.h"
 
 namespace hc {
 namespace {
@@ -119,8 +121,12 @@ void ReportView::set_columns(std::span<const ListColumn> columns, std::vector<QP
   verticalHeader()->setDefaultSectionSize(row_height);
 
   // A selection that rested on rows now gone acts for none.
-  connect(model_, &QAbstractItemModel::modelReset, &rest_timer_, &QTimer::stop);
-  connect(model_, &QAbstractItemModel::rowsRemoved, &rest_timer_, &QTimer::stop);
+  const auto forget_rest = [this] {
+    rest_timer_.stop();
+    resting_row_ = -1;
+  };
+  connect(model_, &QAbstractItemModel::modelReset, this, forget_rest);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, forget_rest);
 }
 
 int ReportView::selected_row() const {
@@ -136,14 +142,21 @@ int ReportView::selected_row() const {
   return first;
 }
 
+// One line of the TSV export, so that a paste into a spreadsheet gives one row.
 QString ReportView::row_text(int row) const {
-  QStringList cells;
+  std::vector<TableColumn> columns;
+  std::vector<std::string> cells;
   for (int column = 0; column < model_->columnCount(); ++column) {
     if (!isColumnHidden(column) && columnWidth(column) > 0) {
-      cells << model_->text(row, column);
+      columns.push_back({});
+      cells.push_back(model_->text(row, column).toStdString());
     }
   }
-  return cells.join(QLatin1Char('\t'));
+  std::string line = TableWriter(std::move(columns), ExportFormat::tsv).row(cells);
+  if (line.ends_with('\n')) {
+    line.pop_back();
+  }
+  return QString::fromStdString(line);
 }
 
 void ReportView::add_row_action(const QString& text, RowAction act,
@@ -153,6 +166,45 @@ void ReportView::add_row_action(const QString& text, RowAction act,
 
 void ReportView::set_rest_time(std::chrono::milliseconds time) {
   rest_timer_.setInterval(time);
+}
+
+void ReportView::set_stretch_column(int column) {
+  stretch_column_ = column;
+  columns_fit_width_ = width();
+}
+
+ListState ReportView::column_state() const {
+  ListState state{width(), {}};
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    state.column_widths.push_back(isColumnHidden(column) ? 0 : columnWidth(column));
+  }
+  return state;
+}
+
+// Hidden columns stay hidden, and a shown one stays wide enough to be found and dragged.
+void ReportView::restore_columns(const ListState& state) {
+  constexpr int narrowest = 8;
+  if (static_cast<int>(state.column_widths.size()) != model_->columnCount()) {
+    return;  // kept by another version of the list
+  }
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    if (!isColumnHidden(column)) {
+      setColumnWidth(column,
+                     std::max(narrowest, state.column_widths[static_cast<std::size_t>(column)]));
+    }
+  }
+  columns_fit_width_ = state.width;
+}
+
+void ReportView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  constexpr int narrowest_text_column = 48;
+  const int gained = width() - columns_fit_width_;
+  columns_fit_width_ = width();
+  if (stretch_column_ >= 0 && gained != 0) {
+    setColumnWidth(stretch_column_,
+                   std::max(narrowest_text_column, columnWidth(stretch_column_) + gained));
+  }
 }
 
 void ReportView::scrollTo(const QModelIndex& index, ScrollHint hint) {
@@ -242,10 +294,17 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+// A rest that ends while a handler waits acts once the wait is over, for the row then still
+// selected; dropped, the list would show a row whose handler never ran.
 void ReportView::rest_ended() {
+  if (BusyWait::running()) {
+    BusyWait::after_waits(*this, [this] { rest_ended(); });
+    return;
+  }
   if (resting_row_ >= 0 && selected_row() == resting_row_) {
     emit list_clicked();
   }
+  resting_row_ = -1;
 }
 
 void ReportView::copy_row(int row) const {

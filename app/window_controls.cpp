@@ -73,9 +73,25 @@ void WindowControls::set_picture(const Bytes& bytes) {
   window_.avatar_box().set_picture(bytes);
 }
 
+namespace {
+
+QWidget& clicked_widget(MainWindow& window, ClickedControl control) {
+  switch (control) {
+    case ClickedControl::FetchButton:
+      return window.fetch_button();
+    case ClickedControl::SongList:
+      return window.song_list();
+    case ClickedControl::CommentList:
+      break;
+  }
+  return window.comment_list();
+}
+
+}  // namespace
+
 void WindowControls::run_while_busy(const Wait& wait) {
   set_busy(true);
-  BusyWait(window_, worker_).run(wait);
+  BusyWait(window_, worker_, &clicked_widget(window_, clicked_)).run(wait);
   set_busy(false);
 }
 
@@ -96,18 +112,6 @@ namespace {
 
 // Long enough to read a short line, short enough not to linger over the next click.
 constexpr int failure_tip_milliseconds = 5000;
-
-QWidget& clicked_widget(MainWindow& window, ClickedControl control) {
-  switch (control) {
-    case ClickedControl::FetchButton:
-      return window.fetch_button();
-    case ClickedControl::SongList:
-      return window.song_list();
-    case ClickedControl::CommentList:
-      break;
-  }
-  return window.comment_list();
-}
 
 }  // namespace
 

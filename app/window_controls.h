@@ -35,7 +35,10 @@ class WindowControls final : public Controls {
   void set_picture(const Bytes& bytes) override;
 
   // On a worker thread, with the window painting and taking no input meanwhile; see BusyWait.
+  // Its tip shows at the control whose click the handler answers.
   void run_while_busy(const Wait& wait) override;
+  // The control whose click the next handler answers.
+  void set_clicked(ClickedControl control) { clicked_ = control; }
   // Shows or takes away the busy cursor.
   void set_busy(bool busy);
 
@@ -55,6 +58,7 @@ class WindowControls final : public Controls {
   void tell(ClickedControl control, const QString& tip, const std::string& line);
 
   MainWindow& window_;
+  ClickedControl clicked_ = ClickedControl::FetchButton;
   bool busy_ = false;
   WaitWorker worker_;
   bool verbose_ = false;

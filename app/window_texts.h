@@ -23,4 +23,7 @@ inline constexpr const char* avatar_box_name = "头像";
 inline constexpr const char* avatar_shown = "显示头像图片";
 inline constexpr const char* avatar_empty = "没有图片";
 
+// The tip at a clicked control while its wait lasts.
+inline constexpr const char* waiting = "正在加载…（Esc 取消）";
+
 }  // namespace hc::window_texts
