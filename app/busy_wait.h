@@ -28,7 +28,7 @@ class BusyWait final : public QObject {
  public:
   // How long a wait goes unremarked, and how often its tip is shown again (tips expire).
   static constexpr std::chrono::milliseconds tip_delay{500};
-  static constexpr std::chrono::milliseconds tip_renewal{4000};
+  static constexpr std::chrono::milliseconds tip_renewal{3000};
 
   // `clicked` is the control whose click waits, where the tip shows; the window when null.
   BusyWait(QWidget& window, WaitWorker& worker, QWidget* clicked = nullptr);
