@@ -4,13 +4,16 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -24,27 +27,60 @@
 namespace hc {
 namespace {
 
+// The whole text of a cut cell as a tool tip: rich text, which the tip wraps to a readable width.
+QString tip_text(const QString& text) {
+  QString escaped = text.toHtmlEscaped();
+  escaped.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+  escaped.replace(QRegularExpression(QStringLiteral("[\r\n\u2028\u2029]")), QStringLiteral("<br>"));
+  return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
+}
+
 // Rows are selected whole, so neither a focus frame around one cell nor hover tracking is drawn;
 // and a list without the focus draws its selected row like any other, image included. Emoji
 // are drawn in colour. Every cell is one line, so its text is measured once and drawn once,
-// where the style would lay it out three times.
+// where the style would lay it out three times. A cell cut by the list's edge ends in "…" there,
+// as one cut by its column does; the tip of a cut cell holds its whole text.
 class ListItemDelegate final : public QStyledItemDelegate {
  public:
-  explicit ListItemDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
+  explicit ListItemDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
+    QStyleOptionViewItem item = shown_item(option, index);
+    if (item.rect.width() > 0) {
+      paint_view_item_on_one_line(*painter, item);
+    }
+  }
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QStyleOptionViewItem item = shown_item(option, index);
+    if (item.rect.width() > 0 && view_item_text_cut(item)) {
+      QToolTip::showText(event->globalPos(), tip_text(item.text), view->viewport(), option.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+ private:
+  // The cell as it is painted: its part inside the list, in the list's selection colours.
+  QStyleOptionViewItem shown_item(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
     QStyleOptionViewItem item(option);
     item.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
     if (!view_->hasFocus()) {
       item.state &= ~QStyle::State_Selected;
     }
+    item.rect.setRight(std::min(item.rect.right(), view_->viewport()->rect().right()));
     initStyleOption(&item, index);
-    paint_view_item_on_one_line(*painter, item);
+    return item;
   }
 
- private:
-  const QWidget* view_;
+  const QAbstractItemView* view_;
 };
 
 }  // namespace
