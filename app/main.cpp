@@ -61,8 +61,16 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
   controls.set_verbose(verbose);
   hc::Workflow workflow(controls, settings);
 
-  hc::wire_clicks(window, workflow, controls, hc::settings_file_to_name(invocation.config_file));
-  hc::wire_song_pages(window, settings.service_root_url);
+  // The dialog writes the file --config names, else the usual one.
+  std::optional<hc::SettingsPlace> place;
+  if (auto file = invocation.config_file
+                      ? std::optional<std::filesystem::path>(*invocation.config_file)
+                      : hc::default_settings_path()) {
+    place = hc::SettingsPlace{std::move(*file), invocation.service_root};
+  }
+  hc::wire_clicks(window, workflow, controls, hc::settings_file_to_name(invocation.config_file),
+                  std::move(place));
+  hc::wire_song_pages(window, workflow, controls);
 
   if (!window.show_centred()) {
     report_fatal("无法创建主窗口，程序退出。");

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -126,6 +127,12 @@ void MainWindow::add_row_menus() {
     QGuiApplication::clipboard()->setText(
         ui_->CommentList->report_model().text(row, index_of(CommentColumn::content)));
   });
+  // The button's own menu (right click, or the menu key while it has the focus).
+  auto* service_settings =
+      new QAction(QString::fromUtf8(window_texts::service_settings_item), ui_->FetchButton);
+  connect(service_settings, &QAction::triggered, this, &MainWindow::service_settings_requested);
+  ui_->FetchButton->addAction(service_settings);
+  ui_->FetchButton->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 // NicknameLabel is named by its text, as every label is; the picture box tells in its

@@ -46,6 +46,8 @@ class MainWindow final : public QWidget {
   void comment_list_clicked();
   // "Open the song's page" in a row's menu of SongList, with the row's song id.
   void song_page_requested(const QString& song_id);
+  // "Service settings…" in the button's own menu.
+  void service_settings_requested();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

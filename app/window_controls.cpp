@@ -128,6 +128,11 @@ void WindowControls::report_unconfigured(ClickedControl control, const std::stri
            unconfigured_service_advice(settings_file));
 }
 
+void WindowControls::report_page_failure(const std::string& url, const std::string& why) {
+  tell(ClickedControl::SongList, QString::fromUtf8(window_texts::page_not_opened),
+       std::string(window_texts::page_not_opened) + ": " + url + ": " + why);
+}
+
 void WindowControls::tell(ClickedControl control, const QString& tip, const std::string& line) {
   std::fprintf(stderr, "hotcomments: %s\n", line.c_str());
   QWidget& widget = clicked_widget(window_, control);

@@ -48,6 +48,9 @@ class WindowControls final : public Controls {
   // The click's tip says that no service is configured, and its line on stderr where the
   // service's address goes.
   void report_unconfigured(ClickedControl control, const std::string& settings_file);
+  // A song page that xdg-open could not open: a tip at SongList, and on stderr the address
+  // (UTF-8) and why.
+  void report_page_failure(const std::string& url, const std::string& why);
   // One line on stderr per request when verbose.
   void report_request(const RequestOutcome& request) override;
   void set_verbose(bool verbose) { verbose_ = verbose; }
