@@ -19,15 +19,20 @@ void drop_platform_notices(QtMsgType type, const QMessageLogContext& context, co
 }
 
 // The offscreen platform's screen is 800 × 800 unless configured, smaller than the window: the
-// tests get a screen of a desktop, 1280 × 1024, or the size in HOTCOMMENTS_TEST_SCREEN
-// ("WIDTHxHEIGHT", in device pixels).
+// tests get a screen of a desktop, 1280 × 1024, or the one in HOTCOMMENTS_TEST_SCREEN:
+// "WIDTHxHEIGHT" in device pixels, and "@SCALE" after it for a scale factor (one variable, as
+// CTest's ENVIRONMENT takes only one through gtest_discover_tests).
 bool configure_offscreen_screen(const QTemporaryDir& dir) {
   const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
   if (platform != QLatin1String("offscreen")) {
     return true;
   }
-  QString size = qEnvironmentVariable("HOTCOMMENTS_TEST_SCREEN", QStringLiteral("1280x1024"));
-  const QStringList sides = size.split(u'x');
+  const QStringList screen =
+      qEnvironmentVariable("HOTCOMMENTS_TEST_SCREEN", QStringLiteral("1280x1024")).split(u'@');
+  if (screen.size() == 2) {
+    qputenv("QT_SCALE_FACTOR", screen[1].toLatin1());
+  }
+  const QStringList sides = screen[0].split(u'x');
   if (sides.size() != 2) {
     return false;
   }
