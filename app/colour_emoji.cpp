@@ -361,21 +361,40 @@ void EmojiHighlighter::highlightBlock(const QString& text) {
   }
 }
 
+namespace {
+
+const QStyle& style_of(const QStyleOptionViewItem& item) {
+  return item.widget != nullptr ? *item.widget->style() : *QApplication::style();
+}
+
+// Where the style draws an item's text. With the decoration drawn as selected, the style gives
+// the text the whole room beside the decoration, whatever the text; asking so spares laying the
+// text out once more.
+QRect text_area(const QStyleOptionViewItem& item) {
+  const QStyle& style = style_of(item);
+  QStyleOptionViewItem room(item);
+  room.text.clear();
+  room.showDecorationSelected = true;
+  const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+  return style.subElementRect(QStyle::SE_ItemViewItemText, &room, item.widget)
+      .adjusted(margin, 0, -margin, 0);
+}
+
+}  // namespace
+
+bool view_item_text_cut(const QStyleOptionViewItem& item) {
+  return shown_length(item.text, item.font, text_area(item).width(), true) < item.text.size();
+}
+
 void paint_view_item_on_one_line(QPainter& painter, const QStyleOptionViewItem& item) {
   const QWidget* widget = item.widget;
-  const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  const QStyle& style = style_of(item);
   QStyleOptionViewItem without_text(item);
   without_text.text.clear();
-  style->drawControl(QStyle::CE_ItemViewItem, &without_text, &painter, widget);
+  style.drawControl(QStyle::CE_ItemViewItem, &without_text, &painter, widget);
 
-  // Where and in which colour the style draws an item's text. With the decoration drawn as
-  // selected, the style gives the text the whole room beside the decoration, whatever the text;
-  // asking so spares laying the text out once more.
-  QStyleOptionViewItem room(without_text);
-  room.showDecorationSelected = true;
-  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-  const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &room, widget)
-                         .adjusted(margin, 0, -margin, 0);
+  // In the colour the style draws an item's text.
+  const QRect area = text_area(item);
   const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
                                      : (item.state & QStyle::State_Active) ? QPalette::Normal
                                                                            : QPalette::Inactive;

@@ -47,4 +47,7 @@ class EmojiHighlighter final : public QSyntaxHighlighter {
 // the style's text area, on one line and elided as the style would, its emoji in colour.
 void paint_view_item_on_one_line(QPainter& painter, const QStyleOptionViewItem& item);
 
+// Whether paint_view_item_on_one_line shows less than the whole text of the item.
+[[nodiscard]] bool view_item_text_cut(const QStyleOptionViewItem& item);
+
 }  // namespace hc

@@ -1,5 +1,9 @@
 #include "app/display.h"
 
+#include <QMessageBox>
+
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +53,16 @@ std::unique_ptr<QApplication> open_application(int& argc, char** argv, bool verb
   auto application = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(previous);
   return application;
+}
+
+bool start_errors_need_a_window() {
+  return !missing_display() && isatty(STDERR_FILENO) == 0;
+}
+
+void show_start_error(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("hotcomments"),
+                  QString::fromStdString(message), QMessageBox::Ok);
+  box.exec();
 }
 
 }  // namespace hc

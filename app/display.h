@@ -19,4 +19,13 @@ namespace hc {
 // are passed on only when `verbose`.
 std::unique_ptr<QApplication> open_application(int& argc, char** argv, bool verbose);
 
+// Whether an error at start is also shown in a message box: a display is there and stderr is not
+// a terminal, as when the program was started from the desktop's menu, where no one reads
+// stderr.
+[[nodiscard]] bool start_errors_need_a_window();
+
+// The message box of an error at start, with the text of the stderr line (UTF-8); returns once
+// the user has closed it. Needs the application object.
+void show_start_error(const std::string& message);
+
 }  // namespace hc

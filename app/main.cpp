@@ -3,10 +3,12 @@
 #include <QMessageBox>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/click_wiring.h"
 #include "app/display.h"
@@ -30,6 +32,21 @@ void report_fatal(const char* message) {
   }
 }
 
+// An error that keeps the window from starting, told on stderr, is shown in a message box too
+// when no one may read stderr.
+void show_when_unseen(int argc, char** argv, const std::string& message) {
+  if (hc::start_errors_need_a_window()) {
+    const std::unique_ptr<QApplication> application = hc::open_application(argc, argv, false);
+    hc::show_start_error(message);
+  }
+}
+
+// Arguments that do not parse were meant for the window unless they name export.
+bool meant_for_window(int argc, char** argv) {
+  return std::none_of(argv + 1, argv + argc,
+                      [](const char* argument) { return std::string_view(argument) == "export"; });
+}
+
 int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
                const hc::Invocation& invocation) {
   const bool verbose = invocation.verbose;
@@ -44,8 +61,16 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
   controls.set_verbose(verbose);
   hc::Workflow workflow(controls, settings);
 
-  hc::wire_clicks(window, workflow, controls, hc::settings_file_to_name(invocation.config_file));
-  hc::wire_song_pages(window, settings.service_root_url);
+  // The dialog writes the file --config names, else the usual one.
+  std::optional<hc::SettingsPlace> place;
+  if (auto file = invocation.config_file
+                      ? std::optional<std::filesystem::path>(*invocation.config_file)
+                      : hc::default_settings_path()) {
+    place = hc::SettingsPlace{std::move(*file), invocation.service_root};
+  }
+  hc::wire_clicks(window, workflow, controls, hc::settings_file_to_name(invocation.config_file),
+                  std::move(place));
+  hc::wire_song_pages(window, workflow, controls);
 
   if (!window.show_centred()) {
     report_fatal("无法创建主窗口，程序退出。");
@@ -70,6 +95,9 @@ int main(int argc, char** argv) {
   const hc::Result<hc::Invocation> parsed = hc::parse_arguments(hc::arguments_of(argc, argv));
   if (!parsed) {
     std::fprintf(stderr, "hotcomments: %s\n%s", parsed.error().c_str(), hc::usage_text().c_str());
+    if (meant_for_window(argc, argv)) {
+      show_when_unseen(argc, argv, parsed.error());
+    }
     return exit_usage;
   }
   const hc::Invocation& invocation = *parsed;
@@ -91,6 +119,9 @@ int main(int argc, char** argv) {
   const hc::Result<hc::ServiceSettings> settings = hc::load_settings(file, invocation.service_root);
   if (!settings) {
     std::fprintf(stderr, "hotcomments: %s\n", settings.error().c_str());
+    if (invocation.command == hc::Command::window) {
+      show_when_unseen(argc, argv, settings.error());
+    }
     return exit_usage;
   }
 

@@ -1,10 +1,13 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -16,14 +19,14 @@
 #include "app/list_columns.h"
 #include "app/report_model.h"
 #include "app/report_view.h"
+#include "app/window_layout.h"
+#include "app/window_state.h"
 #include "app/window_texts.h"
 #include "ui_main_window.h"
 #include "workflow/controls.h"
 
 namespace hc {
 namespace {
-
-constexpr QSize client_size(888, 528);
 
 // The labels that carry a font of their own keep the default face at another height.
 void set_font_pixel_size(QWidget& widget, int pixels) {
@@ -65,7 +68,7 @@ MainWindow::MainWindow(QWidget* parent)
                           Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
-  setFixedSize(client_size);
+  setMinimumSize(minimum_client_size);
   // The caption stays empty: with an empty title, Qt gives the window system the application's
   // display name, which is the program's name unless set. The name still reaches the desktop
   // through the class hint and the desktop entry.
@@ -92,6 +95,16 @@ MainWindow::MainWindow(QWidget* parent)
 
   ui_->SongList->set_columns(song_list_columns);
   ui_->CommentList->set_columns(comment_list_columns, comment_icons());
+  ui_->SongList->set_stretch_column(index_of(SongColumn::title));
+  ui_->CommentList->set_stretch_column(index_of(CommentColumn::content));
+  const WindowState state = load_window_state();
+  restored_size_ = state.size;
+  if (state.song_list) {
+    ui_->SongList->restore_columns(*state.song_list);
+  }
+  if (state.comment_list) {
+    ui_->CommentList->restore_columns(*state.comment_list);
+  }
   add_row_menus();
   name_controls();
 
@@ -114,6 +127,12 @@ void MainWindow::add_row_menus() {
     QGuiApplication::clipboard()->setText(
         ui_->CommentList->report_model().text(row, index_of(CommentColumn::content)));
   });
+  // The button's own menu (right click, or the menu key while it has the focus).
+  auto* service_settings =
+      new QAction(QString::fromUtf8(window_texts::service_settings_item), ui_->FetchButton);
+  connect(service_settings, &QAction::triggered, this, &MainWindow::service_settings_requested);
+  ui_->FetchButton->addAction(service_settings);
+  ui_->FetchButton->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 // NicknameLabel is named by its text, as every label is; the picture box tells in its
@@ -125,13 +144,81 @@ void MainWindow::name_controls() {
   ui_->AvatarBox->setAccessibleName(QString::fromUtf8(window_texts::avatar_box_name));
 }
 
+namespace {
+
+// The client size that, with the frame, fits the area; never below the minimum.
+QSize fitted(QSize wanted, const QRect& area, const QMargins& frame, QSize minimum) {
+  const QSize room(area.width() - frame.left() - frame.right(),
+                   area.height() - frame.top() - frame.bottom());
+  return wanted.boundedTo(room).expandedTo(minimum);
+}
+
+QPoint centred(QSize outer, const QRect& area) {
+  return {area.x() + (area.width() - outer.width()) / 2,
+          area.y() + (area.height() - outer.height()) / 2};
+}
+
+}  // namespace
+
 bool MainWindow::show_centred() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  QSize size = restored_size_.value_or(design_client_size);
+  (void)winId();  // some platforms know the frame before the window is shown
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && windowHandle()) {
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = windowHandle()->frameMargins();
+    size = fitted(size, area, frame, minimumSize());
+    resize(size);
+    move(centred(size.grownBy(frame), area));
   }
   show();
+  shown_geometry_ = geometry();
+  // The frame is known only once the window manager has put it around the window.
+  QTimer::singleShot(250, this, &MainWindow::fit_frame);
   return windowHandle() != nullptr && windowHandle()->handle() != nullptr;
+}
+
+void MainWindow::fit_frame() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr || geometry() != shown_geometry_) {
+    return;
+  }
+  const QRect area = screen->availableGeometry();
+  const QMargins frame = windowHandle()->frameMargins();
+  if (area.contains(frameGeometry())) {
+    return;
+  }
+  const QSize size = fitted(this->size(), area, frame, minimumSize());
+  resize(size);
+  move(centred(size.grownBy(frame), area));
+  shown_geometry_ = geometry();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  lay_out();
+}
+
+void MainWindow::lay_out() {
+  const WindowLayout layout = window_layout(size());
+  ui_->SongList->setGeometry(layout.song_list);
+  ui_->ArrowLabel->setGeometry(layout.arrow_label);
+  ui_->CommentList->setGeometry(layout.comment_list);
+  ui_->DetailsGroup->setGeometry(layout.details_group);
+  ui_->FetchButton->setGeometry(layout.fetch_button);
+  ui_->AvatarBox->setGeometry(layout.avatar_box);
+  ui_->NicknameLabel->setGeometry(layout.nickname_label);
+  ui_->ContentBox->setGeometry(layout.content_box);
+  ui_->NoteLabel->setGeometry(layout.note_label);
+}
+
+// A window that could not keep its state works all the same; nothing to tell.
+void MainWindow::closeEvent(QCloseEvent* event) {
+  WindowState state;
+  state.size = size();
+  state.song_list = ui_->SongList->column_state();
+  state.comment_list = ui_->CommentList->column_state();
+  (void)save_window_state(state);
+  QWidget::closeEvent(event);
 }
 
 ReportView& MainWindow::song_list() const {

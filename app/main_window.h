@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -27,8 +28,9 @@ class MainWindow final : public QWidget {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Centres the window on its screen and shows it. False when the window system could not
-  // create the window.
+  // Shows the window centred on its screen, at its size of the last start or the design's, but
+  // never larger than the screen's free area nor smaller than its minimum. False when the window
+  // system could not create the window.
   [[nodiscard]] bool show_centred();
 
   ReportView& song_list() const;
@@ -44,12 +46,24 @@ class MainWindow final : public QWidget {
   void comment_list_clicked();
   // "Open the song's page" in a row's menu of SongList, with the row's song id.
   void song_page_requested(const QString& song_id);
+  // "Service settings…" in the button's own menu.
+  void service_settings_requested();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void add_row_menus();
   void name_controls();
+  void lay_out();
+  // Once the window manager has framed the window: the frame too stays on the screen, and the
+  // window is centred with it, unless the user has moved or resized it meanwhile.
+  void fit_frame();
 
   std::unique_ptr<Ui::MainWindow> ui_;
+  std::optional<QSize> restored_size_;
+  QRect shown_geometry_;
 };
 
 }  // namespace hc

@@ -4,45 +4,83 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
 
+#include "app/busy_wait.h"
 #include "app/colour_emoji.h"
 #include "app/report_model.h"
 #include "app/window_texts.h"
+#include "cli/table_writer.h"
 
 namespace hc {
 namespace {
 
+// The whole text of a cut cell as a tool tip: rich text, which the tip wraps to a readable width.
+QString tip_text(const QString& text) {
+  QString escaped = text.toHtmlEscaped();
+  escaped.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+  escaped.replace(QRegularExpression(QStringLiteral("[\r\n\u2028\u2029]")), QStringLiteral("<br>"));
+  return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
+}
+
 // Rows are selected whole, so neither a focus frame around one cell nor hover tracking is drawn;
 // and a list without the focus draws its selected row like any other, image included. Emoji
 // are drawn in colour. Every cell is one line, so its text is measured once and drawn once,
-// where the style would lay it out three times.
+// where the style would lay it out three times. A cell cut by the list's edge ends in "…" there,
+// as one cut by its column does; the tip of a cut cell holds its whole text.
 class ListItemDelegate final : public QStyledItemDelegate {
  public:
-  explicit ListItemDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
+  explicit ListItemDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
+    QStyleOptionViewItem item = shown_item(option, index);
+    if (item.rect.width() > 0) {
+      paint_view_item_on_one_line(*painter, item);
+    }
+  }
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QStyleOptionViewItem item = shown_item(option, index);
+    if (item.rect.width() > 0 && view_item_text_cut(item)) {
+      QToolTip::showText(event->globalPos(), tip_text(item.text), view->viewport(), option.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+ private:
+  // The cell as it is painted: its part inside the list, in the list's selection colours.
+  QStyleOptionViewItem shown_item(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
     QStyleOptionViewItem item(option);
     item.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
     if (!view_->hasFocus()) {
       item.state &= ~QStyle::State_Selected;
     }
+    item.rect.setRight(std::min(item.rect.right(), view_->viewport()->rect().right()));
     initStyleOption(&item, index);
-    paint_view_item_on_one_line(*painter, item);
+    return item;
   }
 
- private:
-  const QWidget* view_;
+  const QAbstractItemView* view_;
 };
 
 }  // namespace
@@ -119,8 +157,12 @@ void ReportView::set_columns(std::span<const ListColumn> columns, std::vector<QP
   verticalHeader()->setDefaultSectionSize(row_height);
 
   // A selection that rested on rows now gone acts for none.
-  connect(model_, &QAbstractItemModel::modelReset, &rest_timer_, &QTimer::stop);
-  connect(model_, &QAbstractItemModel::rowsRemoved, &rest_timer_, &QTimer::stop);
+  const auto forget_rest = [this] {
+    rest_timer_.stop();
+    resting_row_ = -1;
+  };
+  connect(model_, &QAbstractItemModel::modelReset, this, forget_rest);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, forget_rest);
 }
 
 int ReportView::selected_row() const {
@@ -136,14 +178,21 @@ int ReportView::selected_row() const {
   return first;
 }
 
+// One line of the TSV export, so that a paste into a spreadsheet gives one row.
 QString ReportView::row_text(int row) const {
-  QStringList cells;
+  std::vector<TableColumn> columns;
+  std::vector<std::string> cells;
   for (int column = 0; column < model_->columnCount(); ++column) {
     if (!isColumnHidden(column) && columnWidth(column) > 0) {
-      cells << model_->text(row, column);
+      columns.push_back({});
+      cells.push_back(model_->text(row, column).toStdString());
     }
   }
-  return cells.join(QLatin1Char('\t'));
+  std::string line = TableWriter(std::move(columns), ExportFormat::tsv).row(cells);
+  if (line.ends_with('\n')) {
+    line.pop_back();
+  }
+  return QString::fromStdString(line);
 }
 
 void ReportView::add_row_action(const QString& text, RowAction act,
@@ -153,6 +202,45 @@ void ReportView::add_row_action(const QString& text, RowAction act,
 
 void ReportView::set_rest_time(std::chrono::milliseconds time) {
   rest_timer_.setInterval(time);
+}
+
+void ReportView::set_stretch_column(int column) {
+  stretch_column_ = column;
+  columns_fit_width_ = width();
+}
+
+ListState ReportView::column_state() const {
+  ListState state{width(), {}};
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    state.column_widths.push_back(isColumnHidden(column) ? 0 : columnWidth(column));
+  }
+  return state;
+}
+
+// Hidden columns stay hidden, and a shown one stays wide enough to be found and dragged.
+void ReportView::restore_columns(const ListState& state) {
+  constexpr int narrowest = 8;
+  if (static_cast<int>(state.column_widths.size()) != model_->columnCount()) {
+    return;  // kept by another version of the list
+  }
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    if (!isColumnHidden(column)) {
+      setColumnWidth(column,
+                     std::max(narrowest, state.column_widths[static_cast<std::size_t>(column)]));
+    }
+  }
+  columns_fit_width_ = state.width;
+}
+
+void ReportView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  constexpr int narrowest_text_column = 48;
+  const int gained = width() - columns_fit_width_;
+  columns_fit_width_ = width();
+  if (stretch_column_ >= 0 && gained != 0) {
+    setColumnWidth(stretch_column_,
+                   std::max(narrowest_text_column, columnWidth(stretch_column_) + gained));
+  }
 }
 
 void ReportView::scrollTo(const QModelIndex& index, ScrollHint hint) {
@@ -242,10 +330,17 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+// A rest that ends while a handler waits acts once the wait is over, for the row then still
+// selected; dropped, the list would show a row whose handler never ran.
 void ReportView::rest_ended() {
+  if (BusyWait::running()) {
+    BusyWait::after_waits(*this, [this] { rest_ended(); });
+    return;
+  }
   if (resting_row_ >= 0 && selected_row() == resting_row_) {
     emit list_clicked();
   }
+  resting_row_ = -1;
 }
 
 void ReportView::copy_row(int row) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/list_columns.h"
+#include "app/window_state.h"
 
 namespace hc {
 
@@ -43,8 +44,8 @@ class ReportView final : public QTableView {
   // The first selected row, -1 when none is.
   int selected_row() const;
 
-  // The texts of the row's shown cells in column order, joined by tabs: hidden columns and the
-  // image are left out.
+  // The texts of the row's shown cells in column order, joined by tabs, each escaped as the TSV
+  // export writes it (\\, \t, \r, \n): hidden columns and the image are left out.
   QString row_text(int row) const;
 
   // An item of the row menu, after the copy item. `available` (when given) says whether the
@@ -54,6 +55,14 @@ class ReportView final : public QTableView {
                       std::function<bool(int row)> available = {});
 
   void set_rest_time(std::chrono::milliseconds time);
+
+  // The column that takes what the list gains or loses in width, so that the other columns
+  // keep theirs.
+  void set_stretch_column(int column);
+  // The list's width and its columns' widths, to keep between starts; restored, a list at
+  // another width gives the difference to its stretch column.
+  ListState column_state() const;
+  void restore_columns(const ListState& state);
 
   // Whole rows scroll into view, never sideways: the first columns stay in sight.
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -75,6 +84,7 @@ class ReportView final : public QTableView {
   void initViewItemOption(QStyleOptionViewItem* option) const override;
   // With the focus, a focus frame around the current row, or the whole list without one.
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct MenuItem {
@@ -93,6 +103,8 @@ class ReportView final : public QTableView {
   std::vector<MenuItem> menu_items_;
   QTimer rest_timer_;
   int resting_row_ = -1;
+  int stretch_column_ = -1;
+  int columns_fit_width_ = 0;  // the list's width its columns were last fitted to
 };
 
 }  // namespace hc

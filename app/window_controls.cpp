@@ -73,9 +73,25 @@ void WindowControls::set_picture(const Bytes& bytes) {
   window_.avatar_box().set_picture(bytes);
 }
 
+namespace {
+
+QWidget& clicked_widget(MainWindow& window, ClickedControl control) {
+  switch (control) {
+    case ClickedControl::FetchButton:
+      return window.fetch_button();
+    case ClickedControl::SongList:
+      return window.song_list();
+    case ClickedControl::CommentList:
+      break;
+  }
+  return window.comment_list();
+}
+
+}  // namespace
+
 void WindowControls::run_while_busy(const Wait& wait) {
   set_busy(true);
-  BusyWait(window_, worker_).run(wait);
+  BusyWait(window_, worker_, &clicked_widget(window_, clicked_)).run(wait);
   set_busy(false);
 }
 
@@ -97,18 +113,6 @@ namespace {
 // Long enough to read a short line, short enough not to linger over the next click.
 constexpr int failure_tip_milliseconds = 5000;
 
-QWidget& clicked_widget(MainWindow& window, ClickedControl control) {
-  switch (control) {
-    case ClickedControl::FetchButton:
-      return window.fetch_button();
-    case ClickedControl::SongList:
-      return window.song_list();
-    case ClickedControl::CommentList:
-      break;
-  }
-  return window.comment_list();
-}
-
 }  // namespace
 
 // The tip stays short; the line on stderr also names the address, for whoever reads a log.
@@ -122,6 +126,11 @@ void WindowControls::report_unconfigured(ClickedControl control, const std::stri
   tell(control, QString::fromUtf8(window_texts::service_not_configured),
        std::string(window_texts::service_not_configured) + ": " +
            unconfigured_service_advice(settings_file));
+}
+
+void WindowControls::report_page_failure(const std::string& url, const std::string& why) {
+  tell(ClickedControl::SongList, QString::fromUtf8(window_texts::page_not_opened),
+       std::string(window_texts::page_not_opened) + ": " + url + ": " + why);
 }
 
 void WindowControls::tell(ClickedControl control, const QString& tip, const std::string& line) {

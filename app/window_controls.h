@@ -35,7 +35,10 @@ class WindowControls final : public Controls {
   void set_picture(const Bytes& bytes) override;
 
   // On a worker thread, with the window painting and taking no input meanwhile; see BusyWait.
+  // Its tip shows at the control whose click the handler answers.
   void run_while_busy(const Wait& wait) override;
+  // The control whose click the next handler answers.
+  void set_clicked(ClickedControl control) { clicked_ = control; }
   // Shows or takes away the busy cursor.
   void set_busy(bool busy);
 
@@ -45,6 +48,9 @@ class WindowControls final : public Controls {
   // The click's tip says that no service is configured, and its line on stderr where the
   // service's address goes.
   void report_unconfigured(ClickedControl control, const std::string& settings_file);
+  // A song page that xdg-open could not open: a tip at SongList, and on stderr the address
+  // (UTF-8) and why.
+  void report_page_failure(const std::string& url, const std::string& why);
   // One line on stderr per request when verbose.
   void report_request(const RequestOutcome& request) override;
   void set_verbose(bool verbose) { verbose_ = verbose; }
@@ -55,6 +61,7 @@ class WindowControls final : public Controls {
   void tell(ClickedControl control, const QString& tip, const std::string& line);
 
   MainWindow& window_;
+  ClickedControl clicked_ = ClickedControl::FetchButton;
   bool busy_ = false;
   WaitWorker worker_;
   bool verbose_ = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "workflow/controls.h"
 #include "workflow/service_settings.h"
 
@@ -16,6 +18,8 @@ class Workflow {
   void show_comment();
 
   const ServiceSettings& settings() const { return settings_; }
+  // The service the next handler sends to, once the user has given one.
+  void set_settings(ServiceSettings settings) { settings_ = std::move(settings); }
 
  private:
   Controls& controls_;

@@ -1,9 +1,11 @@
 // The built program as a user starts it, against the demo service run as its own process.
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,41 @@ TEST(BuiltProgram, StartsAgainstTheDemoServiceShowsItsWindowAndExitsZero) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
   EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
   EXPECT_TRUE(service.running());
+}
+
+// A settings file the window cannot start with, the program started from the desktop (stderr not
+// a terminal): besides the line on stderr, a message box waits for the user. Without a display,
+// only the line, and the program ends at once with code 2.
+TEST(BuiltProgram, AWrongSettingsFileIsShownInAMessageBoxWhenStartedFromTheDesktop) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath("hotcomments.conf");
+  {
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[service]\nroot_url = ftp://wrong\n");
+  }
+  const QByteArray line = "hotcomments: " + file.toLocal8Bit() + ":2: root_url: ";
+
+  QProcessEnvironment with_display = QProcessEnvironment::systemEnvironment();
+  with_display.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess program;
+  program.setProcessEnvironment(with_display);
+  program.start(HOTCOMMENTS_PROGRAM, {"--config", file});
+  ASSERT_TRUE(program.waitForStarted(wait_ms));
+  EXPECT_FALSE(program.waitForFinished(1500));  // the box waits to be closed
+  EXPECT_TRUE(program.readAllStandardError().contains(line));
+  program.kill();
+  program.waitForFinished(wait_ms);
+
+  QProcessEnvironment without_display = with_display;
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    without_display.remove(name);
+  }
+  program.setProcessEnvironment(without_display);
+  program.start(HOTCOMMENTS_PROGRAM, {"--config", file});
+  ASSERT_TRUE(program.waitForFinished(wait_ms));
+  EXPECT_EQ(program.exitCode(), 2);
+  EXPECT_TRUE(program.readAllStandardError().contains(line));
 }
 
 }  // namespace

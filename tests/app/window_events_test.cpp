@@ -318,7 +318,7 @@ TEST_F(WindowKeysTest, CtrlCCopiesTheShownCellsOfTheSelectedRow) {
                                "", "周杰伦", "《晴天》", "186016", "R_SO_4_186016"}[column]));
   }
   const std::vector<const char*> comment = {
-      "2", "听众", "好听\t极了", "2020年1月1日", "http://a/1.jpg", "15"};
+      "2", "听众", "好听\t极了\r\n再听 C:\\", "2020年1月1日", "http://a/1.jpg", "15"};
   for (int column = 0; column < comment_column_count; ++column) {
     controls.set_cell_text(ListView::CommentList, 1, column, code_page_text(comment[column]));
   }
@@ -330,7 +330,9 @@ TEST_F(WindowKeysTest, CtrlCCopiesTheShownCellsOfTheSelectedRow) {
   };
   for (const Case& c :
        {Case{ListView::SongList, QString::fromUtf8("2\t周杰伦\t《晴天》")},
-        Case{ListView::CommentList, QString::fromUtf8("2\t听众\t好听\t极了\t2020年1月1日\t15")}}) {
+        // Each cell as the TSV export writes it, so that a paste gives one row of six cells.
+        Case{ListView::CommentList,
+             QString::fromUtf8("2\t听众\t好听\\t极了\\r\\n再听 C:\\\\\t2020年1月1日\t15")}}) {
     QGuiApplication::clipboard()->clear();
     ReportView& view = start_at(c.list, 1);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);

@@ -24,9 +24,9 @@
 namespace hc::testing {
 namespace {
 
-TEST_F(WindowTest, IsFixedCentredAndPlain) {
-  EXPECT_EQ(window.minimumSize(), QSize(888, 528));
-  EXPECT_EQ(window.maximumSize(), QSize(888, 528));
+// The design's size on a screen that has room for it; the user may resize it (see
+// window_size_test.cpp).
+TEST_F(WindowTest, IsCentredAndPlain) {
   EXPECT_EQ(window.size(), QSize(888, 528));
   EXPECT_TRUE(window.windowTitle().isEmpty());
   // Qt hands the window system the title followed by the application's display name, which
@@ -41,9 +41,11 @@ TEST_F(WindowTest, IsFixedCentredAndPlain) {
   EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(flags.testFlag(Qt::WindowStaysOnTopHint));
 
-  const QRect screen = window.screen()->geometry();
+  // Centred with its frame, as the design centres its outer size.
+  const QRect screen = window.screen()->availableGeometry();
+  const QSize outer = window.frameGeometry().size();
   EXPECT_EQ(window.frameGeometry().topLeft(),
-            QPoint((screen.width() - 888) / 2, (screen.height() - 528) / 2));
+            QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
 
   EXPECT_EQ(window.palette().color(window.backgroundRole()),
             QApplication::palette().color(QPalette::Button));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "app/avatar_box.h"
+#include "app/busy_wait.h"
 #include "app/main_window.h"
 #include "app/report_view.h"
 #include "app/window_controls.h"
@@ -296,6 +298,111 @@ TEST_F(WaitingWindowTest, ClosingTheWindowEndsTheProgram) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(client_left);
+}
+
+// The tool tip shown now, if any, and whether it sits at the widget.
+bool tip_at(const QWidget& widget, const QString& text) {
+  if (!QToolTip::isVisible() || QToolTip::text() != text) {
+    return false;
+  }
+  for (const QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == QLatin1String("qtooltip_label") && top->isVisible()) {
+      const QRect near(widget.mapToGlobal(QPoint(-40, -40)), widget.size() + QSize(80, 80));
+      return near.contains(top->pos());
+    }
+  }
+  return false;
+}
+
+// A wait that lasts says so at the clicked control, and again once its tip is gone; Esc ends it
+// at once, with what a failed request leaves and no failure tip; the next click works.
+TEST_F(WaitingWindowTest, AWaitShowsItsTipAndEscCancelsIt) {
+  const QString waiting = QString::fromUtf8("正在加载…（Esc 取消）");
+  const struct {
+    const char* name;
+    const char* path;
+    bool tip_goes;  // the tip is taken away during the wait, and must come back
+    std::function<void()> click;
+    QWidget* clicked;
+    std::function<void()> check;
+  } cases[] = {
+      {"the button", chart_path, true, [this] { click_button(); }, &window.fetch_button(),
+       [this] { EXPECT_EQ(controls.row_count(ListView::SongList), 3); }},
+      {"a song", comments_path, false, [this] { click_row(ListView::SongList, 1); },
+       &window.song_list(), [this] { EXPECT_EQ(controls.row_count(ListView::CommentList), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve_normal_answers();
+    controls.delete_all_rows(ListView::SongList);
+    click_through_to_avatar();
+    std::atomic<bool> client_left = false;
+    server.set_reply(c.path, silence(client_left));
+
+    bool early_tip = true;
+    bool tip_shown = false;
+    bool tip_back = !c.tip_goes;
+    Clock::time_point cancelled_at;
+    QTimer::singleShot(300ms, [&] { early_tip = QToolTip::isVisible(); });
+    QTimer::singleShot(700ms, [&] {
+      tip_shown = tip_at(*c.clicked, waiting);
+      if (c.tip_goes) {
+        QToolTip::hideText();
+      }
+    });
+    const auto escape_after = c.tip_goes ? 700ms + BusyWait::tip_renewal + 300ms : 900ms;
+    QTimer::singleShot(escape_after, [&] {
+      tip_back = tip_back || tip_at(*c.clicked, waiting);
+      cancelled_at = Clock::now();
+      QTest::keyClick(c.clicked, Qt::Key_Escape);
+    });
+    c.click();
+    EXPECT_LT(Clock::now() - cancelled_at, 300ms);
+    EXPECT_FALSE(early_tip);
+    EXPECT_TRUE(tip_shown);
+    EXPECT_TRUE(tip_back);
+    QTest::qWait(400);  // a tip goes a moment after it is hidden
+    EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+    c.check();
+    for (int i = 0; i < 50 && !client_left; ++i) {
+      QTest::qWait(20);
+    }
+    EXPECT_TRUE(client_left);
+
+    serve_normal_answers();
+    c.click();
+    EXPECT_GT(controls.row_count(c.clicked == &window.fetch_button() ? ListView::SongList
+                                                                     : ListView::CommentList),
+              0);
+  }
+}
+
+// A selection moved by a key rests while a comment's avatar is loading: the song's comments
+// load once the avatar is there, once, and not while the list shows another song's comments.
+TEST_F(WaitingWindowTest, ARestThatEndsDuringAWaitActsAfterIt) {
+  click_through_to_avatar();
+  ReportView& songs = window.song_list();
+  songs.set_rest_time(100ms);
+  const auto png = demo::avatar_png(1);
+  server.set_reply(avatar_path, trickle("image/png", std::string(png.begin(), png.end())));
+  download_testing::forget_kept_downloads();
+  const int comment_requests = requests_for(comments_path);
+
+  songs.setFocus();
+  QTest::keyClick(&songs, Qt::Key_Down);
+  ASSERT_EQ(controls.selected_row(ListView::SongList), 1);
+  click_row(ListView::CommentList, 0);
+  QTest::qWait(300);
+  EXPECT_EQ(requests_for(comments_path), comment_requests + 1);
+  // Asked for after the avatar had come, for the song selected.
+  const std::vector<HttpRequest> requests = server.requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_TRUE(requests[requests.size() - 2].path().starts_with(avatar_path));
+  const std::string thread_id =
+      controls.cell_text(ListView::SongList, 1, index_of(SongColumn::comment_thread_id));
+  EXPECT_TRUE(requests.back().path().ends_with(thread_id));
+  EXPECT_EQ(controls.row_count(ListView::CommentList), 5);
+  EXPECT_EQ(controls.selected_row(ListView::SongList), 1);
 }
 
 // The same while the button waits for a name lookup that never answers: nothing waits for the

@@ -22,10 +22,11 @@ void idle() {
 
 }  // namespace
 
-WiredWindow::WiredWindow(const std::string& root_url)
+WiredWindow::WiredWindow(const std::string& root_url, std::optional<SettingsPlace> place)
     : workflow_(controls_, settings_for_root(root_url)) {
-  wire_clicks(window_, workflow_, controls_, settings_file_to_name(std::nullopt));
-  wire_song_pages(window_, root_url, [this](const QUrl& page) { opened_pages_.push_back(page); });
+  wire_clicks(window_, workflow_, controls_, settings_file_to_name(std::nullopt), std::move(place));
+  wire_song_pages(window_, workflow_, controls_,
+                  [this](const QUrl& page) { opened_pages_.push_back(page); });
 }
 
 bool WiredWindow::show() {

@@ -2,10 +2,12 @@
 
 #include <QUrl>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/service_dialog.h"
 #include "app/window_controls.h"
 #include "workflow/controls.h"
 #include "workflow/workflow.h"
@@ -17,7 +19,9 @@ namespace hc::testing {
 // once the window has handled it and repainted.
 class WiredWindow {
  public:
-  explicit WiredWindow(const std::string& root_url);
+  // With a settings place, a click without a configured service asks for it in the dialog.
+  explicit WiredWindow(const std::string& root_url,
+                       std::optional<SettingsPlace> place = std::nullopt);
   WiredWindow(const WiredWindow&) = delete;
   WiredWindow& operator=(const WiredWindow&) = delete;
 

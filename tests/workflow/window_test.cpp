@@ -1,22 +1,30 @@
 // End to end: the real window (offscreen), the handlers, and the demo service.
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/click_wiring.h"
 #include "app/report_model.h"
 #include "app/report_view.h"
+#include "app/service_dialog.h"
 #include "cli/messages.h"
 #include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
@@ -237,6 +245,91 @@ TEST(UnconfiguredWindow, ClicksTellWhereTheServicesAddressGoes) {
     EXPECT_FALSE(QApplication::overrideCursor());
   }
   EXPECT_EQ(app.row_count(ListView::SongList), 0);
+}
+
+// The dialog that a click opens while no service is configured: each wrong field is named
+// beside it and nothing is written; once all are right, OK writes the settings file (mode 600,
+// its other lines kept) and the click goes on against the new service. The button's menu opens
+// it too.
+TEST(UnconfiguredWindow, TheDialogAsksForTheServiceAndTheClickGoesOn) {
+  DemoService service;
+  ASSERT_TRUE(service.start());
+  QTemporaryDir folder;
+  const std::filesystem::path file = folder.filePath("config/hotcomments.conf").toStdString();
+  std::filesystem::create_directories(file.parent_path());
+  const std::string before = "# mine\n[service]\n; later\nparams = abc\n";
+  std::ofstream(file) << before;
+  WiredWindow app("https://music.example.com", SettingsPlace{file, std::nullopt});
+  ASSERT_TRUE(app.show());
+
+  struct Seen {
+    bool focus_in_root = false;
+    QStringList wrong;  // the fields with a problem told, after the first OK
+    bool written_early = false;
+  } seen;
+  int step = 0;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<ServiceDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      return;
+    }
+    const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 6);
+    if (step == 0) {
+      EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("服务设置"));
+      seen.focus_in_root = dialog->focusWidget() == fields[0];
+      EXPECT_EQ(fields[4]->text(), QStringLiteral("abc"));
+      EXPECT_EQ(fields[4]->echoMode(), QLineEdit::Password);
+      fields[0]->setText("ftp://x");
+      fields[1]->setText("a b");
+      fields[5]->setText("xyz");
+      dialog->accept();
+      for (QLineEdit* field : fields) {
+        if (!field->accessibleDescription().isEmpty()) {
+          seen.wrong << field->accessibleName();
+        }
+      }
+      std::ifstream in(file);
+      seen.written_early = std::string(std::istreambuf_iterator<char>(in), {}) != before;
+    } else {
+      fields[0]->setText(QString::fromStdString(service.root_url()));
+      fields[1]->clear();
+      fields[5]->clear();
+      dialog->accept();
+    }
+    ++step;
+  });
+  driver.start(20);
+
+  app.click_button();
+  EXPECT_TRUE(seen.focus_in_root);
+  EXPECT_EQ(seen.wrong,
+            (QStringList{QString::fromUtf8("服务地址"), QString::fromUtf8("Host（可选）"),
+                         QString::fromUtf8("enc_sec_key（可选）")}));
+  EXPECT_FALSE(seen.written_early);
+  EXPECT_GT(app.row_count(ListView::SongList), 0);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            before + "root_url = " + service.root_url() + "\n");
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // On the button's own menu; cancelled, it changes nothing.
+  const QList<QAction*> items = app.window().fetch_button().actions();
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0]->text(), QString::fromUtf8("服务设置…"));
+  EXPECT_EQ(app.window().fetch_button().contextMenuPolicy(), Qt::ActionsContextMenu);
+  QObject::disconnect(&driver, nullptr, nullptr, nullptr);
+  QObject::connect(&driver, &QTimer::timeout, [] {
+    if (auto* dialog = qobject_cast<ServiceDialog*>(QApplication::activeModalWidget())) {
+      dialog->reject();
+    }
+  });
+  items[0]->trigger();
+  const int songs = app.row_count(ListView::SongList);
+  app.click_button();
+  EXPECT_EQ(app.row_count(ListView::SongList), 2 * songs);
 }
 
 // The comment requests that reached the service, by thread id.
