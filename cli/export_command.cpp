@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/archive.h"
+#include "archive/archive.h"
 #include "cli/export_output.h"
 #include "cli/export_rows.h"
 #include "cli/interruption.h"

@@ -1,6 +1,7 @@
 // Keeps the layers of the product as they are drawn: {app, cli} -> workflow -> {web, json} ->
-// text, app -> picture -> text, web -> web/internet -> text. Qt only in the front ends, and
-// nothing of tools/ or tests/ in the product. Reads the sources, so it needs no build of them.
+// text, {app, cli} -> archive -> text, app -> picture -> text, web -> web/internet -> text. Qt only
+// in the front ends, and nothing of tools/ or tests/ in the product. Reads the sources, so it needs
+// no build of them.
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,15 @@ struct Layer {
   std::string_view target;  // the library built from the folder
   bool may_use_qt;
   std::vector<std::string_view> may_include;  // folders of ours, its own first
+  // Single headers of a folder above, with nothing to link: Result<T> is still in cli/.
+  std::vector<std::string_view> may_include_headers = {};
 };
 
 // app hosts main(), which hands the command line to cli/.
 const std::vector<Layer> layers = {
-    {"app", "app", true, {"app", "cli", "workflow", "picture", "text"}},
-    {"cli", "cli", true, {"cli", "workflow", "text"}},
+    {"app", "app", true, {"app", "cli", "workflow", "archive", "picture", "text"}},
+    {"cli", "cli", true, {"cli", "workflow", "archive", "text"}},
+    {"archive", "archive", false, {"archive", "text"}, {"cli/result.h"}},
     {"workflow", "workflow", false, {"workflow", "web", "json", "text"}},
     {"web", "web", false, {"web", "web/internet", "text"}},
     {"web/internet", "internet", false, {"web/internet", "text"}},
@@ -42,8 +46,9 @@ const std::vector<Layer> layers = {
 };
 
 // Top-level folders of the repository that hold our headers.
-const std::set<std::string_view> our_folders = {
-    "app", "cli", "workflow", "web", "json", "text", "picture", "tools", "tests", "bench", "fuzz"};
+const std::set<std::string_view> our_folders = {"app",   "cli",   "workflow", "archive",
+                                                "web",   "json",  "text",     "picture",
+                                                "tools", "tests", "bench",    "fuzz"};
 
 struct Include {
   std::string file;  // relative to the source folder
@@ -163,7 +168,9 @@ std::optional<std::string> fault_of(const Layer& layer, const Include& include) 
     return std::nullopt;  // a system or library header
   }
   if (std::find(layer.may_include.begin(), layer.may_include.end(), *folder) !=
-      layer.may_include.end()) {
+          layer.may_include.end() ||
+      std::find(layer.may_include_headers.begin(), layer.may_include_headers.end(), include.name) !=
+          layer.may_include_headers.end()) {
     return std::nullopt;
   }
   std::string fault = where(include) + ": " + std::string(layer.folder) + "/ may include only " +

@@ -1,4 +1,4 @@
-#include "cli/archive.h"
+#include "archive/archive.h"
 
 #include <unistd.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/sqlite_database.h"
 #include "cli/result.h"
-#include "cli/sqlite_database.h"
 
 namespace hc {
 

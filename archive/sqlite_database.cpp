@@ -1,4 +1,4 @@
-#include "cli/sqlite_database.h"
+#include "archive/sqlite_database.h"
 
 namespace hc {
 
