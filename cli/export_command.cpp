@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +17,14 @@
 #include "cli/interruption.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "cli/settings_file.h"
 #include "text/code_page.h"
 #include "workflow/workflow.h"
 
 namespace hc {
 namespace {
+
+namespace fs = std::filesystem;
 
 // What the runs below return when the stop came before they were done; run_export tells it.
 constexpr int exit_stopped = -1;
@@ -140,7 +144,21 @@ Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocatio
                                                      const ServiceSettings& settings,
                                                      std::FILE* out) {
   if (invocation.format == ExportFormat::sqlite) {
-    Result<Archive> archive = Archive::check(invocation.output.value_or(""));
+    std::string path;
+    if (invocation.output) {
+      path = *invocation.output;
+    } else {
+      const Result<fs::path> named = load_archive_path(settings_file_path(invocation.config_file));
+      if (!named) {
+        return ErrorText{named.error()};
+      }
+      // The archive's one place by default: its folder is made when missing (Archive::check
+      // says why when that fails).
+      std::error_code ignored;
+      fs::create_directories(named->parent_path(), ignored);
+      path = named->string();
+    }
+    Result<Archive> archive = Archive::check(path);
     if (!archive) {
       return ErrorText{archive.error()};
     }
