@@ -1,0 +1,36 @@
+// The module's entry: the history windows, one for each song, that the program asks for.
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include "app/history/history_window.h"
+#include "app/history_windows.h"
+
+namespace hc {
+
+class HistoryPlugin final : public QObject, public HistoryWindows {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID HOTCOMMENTS_HISTORY_WINDOWS_IID)
+  Q_INTERFACES(hc::HistoryWindows)
+
+ public:
+  void show_history(const HistorySong& song, const QString& archive_path,
+                    QWidget* parent) override {
+    QPointer<HistoryWindow>& window = windows_[song.thread_id];
+    if (window == nullptr) {
+      window = new HistoryWindow(song, archive_path, parent);  // the parent owns it
+      window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+  }
+
+ private:
+  QHash<QString, QPointer<HistoryWindow>> windows_;  // by thread id; closed ones are gone
+};
+
+}  // namespace hc
+
+#include "history_plugin.moc"
