@@ -16,7 +16,7 @@ namespace hc {
 
 QString history_module_path() {
   return QCoreApplication::applicationDirPath() +
-         QStringLiteral("/../lib/hotcomments/hotcomments-history.so");
+         QStringLiteral("/../" HOTCOMMENTS_MODULE_DIR "/hotcomments-history.so");
 }
 
 HistoryMenu::HistoryMenu(MainWindow& window, QString archive_path, const QString& module_path)

@@ -9,8 +9,8 @@ namespace hc {
 class HistoryWindows;
 class MainWindow;
 
-// The history module's file beside the program: <bin>/../lib/hotcomments/hotcomments-history.so,
-// as installed and as built.
+// The history module's file beside the program:
+// <bin>/../lib/<multiarch>/hotcomments/hotcomments-history.so, as installed and as built.
 QString history_module_path();
 
 // 历史… in SongList's row menu: opens the history window of the row's song, reading the
