@@ -1,36 +1,17 @@
-// The module's entry: the history windows, one for each song, that the program asks for.
-
-#include <QHash>
-#include <QObject>
-#include <QPointer>
-
-#include "app/history/history_window.h"
-#include "app/history_windows.h"
+#include "app/history/history_plugin.h"
 
 namespace hc {
 
-class HistoryPlugin final : public QObject, public HistoryWindows {
-  Q_OBJECT
-  Q_PLUGIN_METADATA(IID HOTCOMMENTS_HISTORY_WINDOWS_IID)
-  Q_INTERFACES(hc::HistoryWindows)
-
- public:
-  void show_history(const HistorySong& song, const QString& archive_path,
-                    QWidget* parent) override {
-    QPointer<HistoryWindow>& window = windows_[song.thread_id];
-    if (window == nullptr) {
-      window = new HistoryWindow(song, archive_path, parent);  // the parent owns it
-      window->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
+void HistoryPlugin::show_history(const HistorySong& song, const QString& archive_path,
+                                 QWidget* parent) {
+  QPointer<HistoryWindow>& window = windows_[song.thread_id];
+  if (window == nullptr) {
+    window = new HistoryWindow(song, archive_path, parent);  // the parent owns it
+    window->setAttribute(Qt::WA_DeleteOnClose);
   }
-
- private:
-  QHash<QString, QPointer<HistoryWindow>> windows_;  // by thread id; closed ones are gone
-};
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
 
 }  // namespace hc
-
-#include "history_plugin.moc"
