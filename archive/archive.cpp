@@ -1,19 +1,26 @@
 #include "archive/archive.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
+#include <thread>
 #include <utility>
+
+#include "archive/sqlite_database.h"
 
 namespace hc {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Another connection that holds the file (a second export, a reader) is waited for this long.
-constexpr int busy_timeout_ms = 10000;
 
 constexpr const char* schema =
     "CREATE TABLE runs(\n"
@@ -143,6 +150,226 @@ std::int64_t integer_of(const std::string& text) {
   return number;
 }
 
+// Waits for another connection's lock in short steps, so that a stop ends the wait at once; the
+// bound counts from the first wait of the run.
+class LockWait {
+ public:
+  explicit LockWait(const ArchiveWait& wait) : wait_(wait) {}
+
+  void attach(SqliteDatabase& database) { database.set_busy_handler(&LockWait::retry, this); }
+
+ private:
+  static int retry(void* context, int) {
+    auto& self = *static_cast<LockWait*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (!self.began_) {
+      self.began_ = true;
+      self.deadline_ = now + self.wait_.longest;
+      if (self.wait_.waiting) {
+        self.wait_.waiting();
+      }
+    }
+    if (self.wait_.stop.stop_requested() || now >= self.deadline_) {
+      return 0;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(5), self.deadline_ - now));
+    return 1;
+  }
+
+  const ArchiveWait& wait_;
+  bool began_ = false;
+  std::chrono::steady_clock::time_point deadline_{};
+};
+
+std::string folder_of(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
+}
+
+bool writable(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Folders where several machines may open the file: SQLite's WAL needs memory that every
+// connection shares, which those cannot give, so the rollback journal stays there.
+bool on_network_file_system(const std::string& path) {
+  struct statfs about {};
+  if (::statfs(folder_of(path).c_str(), &about) != 0) {
+    return true;  // unknown: the journal that is safe everywhere
+  }
+  constexpr unsigned long cifs = 0xFF534D42;
+  constexpr unsigned long smb2 = 0xFE534D42;
+  constexpr unsigned long ceph = 0x00C36400;
+  constexpr unsigned long fuse = 0x65735546;
+  constexpr unsigned long nine_p = 0x01021997;
+  constexpr unsigned long gfs2 = 0x01161970;
+  constexpr unsigned long ocfs2 = 0x7461636F;
+  constexpr unsigned long lustre = 0x0BD00BD0;
+  switch (static_cast<unsigned long>(about.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case cifs:
+    case smb2:
+    case ceph:
+    case fuse:
+    case nine_p:
+    case gfs2:
+    case ocfs2:
+    case lustre:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string hex_suffix() {
+  std::random_device random;
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string suffix;
+  for (int i = 0; i < 12; ++i) {
+    suffix += digits[random() % digits.size()];
+  }
+  return suffix;
+}
+
+// A new empty file beside the archive's place, removed when this goes.
+class FileBeside {
+ public:
+  static Result<FileBeside> make(const std::string& target) {
+    const fs::path path(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const fs::path name = fs::path(folder_of(target)) /
+                            ("." + path.filename().string() + "." + hex_suffix() + ".new");
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        return FileBeside(name.string());
+      }
+      if (errno != EEXIST) {
+        return ErrorText{std::strerror(errno)};
+      }
+    }
+    return ErrorText{"no free name for a new file"};
+  }
+  FileBeside(FileBeside&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  FileBeside& operator=(FileBeside&&) = delete;
+  ~FileBeside() {
+    if (!path_.empty()) {
+      ::unlink(path_.c_str());
+      ::unlink((path_ + "-journal").c_str());
+    }
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  explicit FileBeside(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
+// A transaction that rolls back unless it was committed.
+class Transaction {
+ public:
+  explicit Transaction(SqliteDatabase& database) : database_(database) {}
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() {
+    if (open_) {
+      (void)database_.execute("ROLLBACK");  // after a failed statement SQLite may have done it
+    }
+  }
+  [[nodiscard]] bool begin(const char* sql) { return open_ = database_.execute(sql); }
+  [[nodiscard]] bool commit() {
+    open_ = !database_.execute("COMMIT");
+    return !open_;
+  }
+
+ private:
+  SqliteDatabase& database_;
+  bool open_ = false;
+};
+
+Result<bool> make_tables(SqliteDatabase& database) {
+  const std::string create = schema + std::string("PRAGMA application_id = ") +
+                             std::to_string(archive_application_id) +
+                             ";\nPRAGMA user_version = " + std::to_string(archive_version) + ";\n";
+  if (!database.execute(create.c_str())) {
+    return ErrorText{"cannot make the tables: " + database.error()};
+  }
+  return true;
+}
+
+// The run's rows, inside the caller's transaction.
+Result<bool> insert_run(SqliteDatabase& database, const Archive::Run& run) {
+  Result<SqliteStatement> run_statement = database.prepare(
+      "INSERT INTO runs(started_at, finished_at, service_root, songs, failed) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (!run_statement) {
+    return ErrorText{run_statement.error()};
+  }
+  SqliteStatement insert_run = std::move(run_statement).value();
+  if (!insert_run.bind(1, std::string_view(run.started_at)) ||
+      !insert_run.bind(2, std::string_view(run.finished_at)) ||
+      !insert_run.bind(3, std::string_view(run.service_root)) || !insert_run.bind(4, run.songs) ||
+      !insert_run.bind(5, run.failed) || insert_run.step() != SQLITE_DONE) {
+    return ErrorText{"cannot add the run: " + database.error()};
+  }
+  const std::int64_t run_id = database.last_insert_rowid();
+
+  Result<SqliteStatement> song = database.prepare(
+      "INSERT INTO songs(run_id, song_number, artist, title, song_id, thread_id) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  // A thread that the chart lists twice is stored once.
+  Result<SqliteStatement> comment = database.prepare(
+      "INSERT OR IGNORE INTO comments(run_id, thread_id, number, hot, nickname, content, time, "
+      "avatar_url, likes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  if (!song || !comment) {
+    return ErrorText{!song ? song.error() : comment.error()};
+  }
+  SqliteStatement insert_song = std::move(song).value();
+  SqliteStatement insert_comment = std::move(comment).value();
+  // song: number, artist, title, id, thread_id; comment: number, hot, nickname, content, time,
+  // avatar_url, likes.
+  for (const Archive::Song& stored : *run.stored) {
+    const std::vector<std::string>& cells = stored.cells;
+    insert_song.reset();
+    bool bound = insert_song.bind(1, run_id) && insert_song.bind(2, integer_of(cells.at(0)));
+    for (int column = 1; column < 5; ++column) {
+      bound = bound && insert_song.bind(column + 2, std::string_view(cells.at(column)));
+    }
+    if (!bound || insert_song.step() != SQLITE_DONE) {
+      return ErrorText{"cannot add a song: " + database.error()};
+    }
+    for (const std::vector<std::string>& comment_cells : stored.comments) {
+      insert_comment.reset();
+      bound = insert_comment.bind(1, run_id) &&
+              insert_comment.bind(2, std::string_view(cells.at(4))) &&
+              insert_comment.bind(3, integer_of(comment_cells.at(0))) &&
+              insert_comment.bind(4, std::int64_t{comment_cells.at(1) == "true" ? 1 : 0});
+      for (int column = 2; column < 7; ++column) {
+        bound =
+            bound && insert_comment.bind(column + 3, std::string_view(comment_cells.at(column)));
+      }
+      if (!bound || insert_comment.step() != SQLITE_DONE) {
+        return ErrorText{"cannot add a comment: " + database.error()};
+      }
+    }
+  }
+  return true;
+}
+
+// After a run has committed, so that until then a stopped run leaves the file byte for byte.
+// Readers then never block a run. Left as it is when another connection is busy with the file.
+void use_write_ahead_log(SqliteDatabase& database, const std::string& path) {
+  if (on_network_file_system(path)) {
+    return;
+  }
+  database.set_busy_handler(nullptr, nullptr);
+  (void)database.execute("PRAGMA journal_mode = WAL");
+}
+
 }  // namespace
 
 std::string utc_iso_8601(std::chrono::system_clock::time_point time) {
@@ -154,44 +381,45 @@ std::string utc_iso_8601(std::chrono::system_clock::time_point time) {
   return text;
 }
 
-Result<Archive> Archive::check(const std::string& path) {
+Result<Archive> Archive::check(const std::string& path, ArchiveWait wait) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) {
-    const fs::path folder = fs::path(path).parent_path();
-    if (!folder.empty() && !fs::is_directory(folder, error)) {
+    if (!fs::is_directory(folder_of(path), error)) {
       return ErrorText{path + ": cannot make the database there: no such folder"};
     }
-    return Archive(path, std::nullopt);
-  }
-  if (status.type() != fs::file_type::regular) {
+  } else if (status.type() != fs::file_type::regular) {
     return ErrorText{path + ": not a database file"};
+  }
+  // Its journal and the new file are made beside it.
+  if (!writable(folder_of(path))) {
+    return ErrorText{path + ": cannot write there: " + std::strerror(errno)};
+  }
+  if (status.type() == fs::file_type::not_found) {
+    return Archive(path, std::move(wait));
+  }
+  if (!writable(path)) {
+    return ErrorText{path + ": cannot write the database: " + std::strerror(errno)};
   }
   Result<SqliteDatabase> opened = SqliteDatabase::open(path, SQLITE_OPEN_READWRITE);
   if (!opened) {
     return ErrorText{path + ": cannot open the database: " + opened.error()};
   }
   SqliteDatabase database = std::move(opened).value();
-  database.set_busy_timeout(busy_timeout_ms);
+  if (database.read_only()) {
+    return ErrorText{path + ": cannot write the database: it opens read-only"};
+  }
+  LockWait lock_wait(wait);
+  lock_wait.attach(database);
   if (const Result<Contents> contents = contents_of(database); !contents) {
     return ErrorText{path + ": " + contents.error()};
   }
-  return Archive(path, std::move(database));
+  return Archive(path, std::move(wait));
 }
 
-Archive::Archive(std::string path, std::optional<SqliteDatabase> database)
-    : path_(std::move(path)), database_(std::move(database)) {}
-
-Archive::~Archive() {
-  insert_song_.reset();
-  insert_comment_.reset();
-  if (in_transaction_) {
-    (void)database_->execute("ROLLBACK");  // on failure SQLite rolls back as the file closes
-  }
-  database_.reset();
-  if (created_) {
-    ::unlink(path_.c_str());
-  }
+void Archive::add_song(std::vector<std::string> song,
+                       std::vector<std::vector<std::string>> comments) {
+  songs_.push_back({std::move(song), std::move(comments)});
 }
 
 bool Archive::fail(std::string what) {
@@ -199,110 +427,106 @@ bool Archive::fail(std::string what) {
   return false;
 }
 
-bool Archive::begin_run(const std::string& service_root, const std::string& started_at) {
-  if (!database_) {
-    Result<SqliteDatabase> opened =
-        SqliteDatabase::open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+bool Archive::commit_run(const std::string& service_root, const std::string& started_at,
+                         const std::string& finished_at, std::int64_t songs, std::int64_t failed) {
+  const Run run{service_root, started_at, finished_at, songs, failed, &songs_};
+  // Twice at most: a file that another run made first between the look and the link is there
+  // for good, since no run removes one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (::access(path_.c_str(), F_OK) == 0) {
+      return add_to_existing(run);
+    }
+    switch (make_with_run(run)) {
+      case Made::made:
+        return true;
+      case Made::failed:
+        return false;
+      case Made::exists:
+        break;
+    }
+  }
+  return add_to_existing(run);
+}
+
+Archive::Made Archive::make_with_run(const Run& run) {
+  Result<FileBeside> beside = FileBeside::make(path_);
+  if (!beside) {
+    fail("cannot make the database: " + beside.error());
+    return Made::failed;
+  }
+  {
+    Result<SqliteDatabase> opened = SqliteDatabase::open(beside->path(), SQLITE_OPEN_READWRITE);
     if (!opened) {
-      return fail("cannot make the database: " + opened.error());
+      fail("cannot make the database: " + opened.error());
+      return Made::failed;
     }
-    database_ = std::move(opened).value();
-    database_->set_busy_timeout(busy_timeout_ms);
-    created_ = true;
-  }
-  if (!database_->execute("BEGIN IMMEDIATE")) {
-    return fail("cannot start a run: " + database_->error());
-  }
-  in_transaction_ = true;
-  // Again inside the transaction: another program may have changed the file since the check.
-  const Result<Contents> contents = contents_of(*database_);
-  if (!contents) {
-    return fail(contents.error());
-  }
-  if (*contents == Contents::empty) {
-    const std::string create =
-        schema + std::string("PRAGMA application_id = ") + std::to_string(archive_application_id) +
-        ";\nPRAGMA user_version = " + std::to_string(archive_version) + ";\n";
-    if (!database_->execute(create.c_str())) {
-      return fail("cannot make the tables: " + database_->error());
+    SqliteDatabase database = std::move(opened).value();
+    Transaction transaction(database);
+    if (!transaction.begin("BEGIN IMMEDIATE")) {
+      fail("cannot make the database: " + database.error());
+      return Made::failed;
+    }
+    const Result<bool> tables = make_tables(database);
+    const Result<bool> stored = tables ? insert_run(database, run) : tables;
+    if (!stored) {
+      fail(stored.error());
+      return Made::failed;
+    }
+    if (!transaction.commit()) {
+      fail("cannot store the run: " + database.error());
+      return Made::failed;
     }
   }
-  Result<SqliteStatement> run = database_->prepare(
-      "INSERT INTO runs(started_at, finished_at, service_root, songs, failed) "
-      "VALUES (?1, ?1, ?2, 0, 0)");
-  if (!run) {
-    return fail(run.error());
+  // link() never replaces a file: when another run made the archive first, it fails, and this
+  // run goes into that one.
+  if (::link(beside->path().c_str(), path_.c_str()) != 0) {
+    if (errno == EEXIST) {
+      return Made::exists;
+    }
+    fail(std::string("cannot make the database: ") + std::strerror(errno));
+    return Made::failed;
   }
-  SqliteStatement insert_run = std::move(run).value();
-  if (!insert_run.bind(1, std::string_view(started_at)) ||
-      !insert_run.bind(2, std::string_view(service_root)) || insert_run.step() != SQLITE_DONE) {
-    return fail("cannot add the run: " + database_->error());
+  if (Result<SqliteDatabase> made = SqliteDatabase::open(path_, SQLITE_OPEN_READWRITE); made) {
+    SqliteDatabase database = std::move(made).value();
+    use_write_ahead_log(database, path_);
   }
-  run_id_ = database_->last_insert_rowid();
-
-  Result<SqliteStatement> song = database_->prepare(
-      "INSERT INTO songs(run_id, song_number, artist, title, song_id, thread_id) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  // A thread that the chart lists twice is stored once.
-  Result<SqliteStatement> comment = database_->prepare(
-      "INSERT OR IGNORE INTO comments(run_id, thread_id, number, hot, nickname, content, time, "
-      "avatar_url, likes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-  if (!song || !comment) {
-    return fail(!song ? song.error() : comment.error());
-  }
-  insert_song_ = std::move(song).value();
-  insert_comment_ = std::move(comment).value();
-  return true;
+  return Made::made;
 }
 
-bool Archive::add_song(const std::vector<std::string>& song,
-                       const std::vector<std::vector<std::string>>& comments) {
-  // song: number, artist, title, id, thread_id; comment: number, hot, nickname, content, time,
-  // avatar_url, likes.
-  SqliteStatement& insert_song = *insert_song_;
-  insert_song.reset();
-  bool bound = insert_song.bind(1, run_id_) && insert_song.bind(2, integer_of(song.at(0)));
-  for (int column = 1; column < 5; ++column) {
-    bound = bound && insert_song.bind(column + 2, std::string_view(song.at(column)));
+bool Archive::add_to_existing(const Run& run) {
+  Result<SqliteDatabase> opened = SqliteDatabase::open(path_, SQLITE_OPEN_READWRITE);
+  if (!opened) {
+    return fail("cannot open the database: " + opened.error());
   }
-  if (!bound || insert_song.step() != SQLITE_DONE) {
-    return fail("cannot add a song: " + database_->error());
+  SqliteDatabase database = std::move(opened).value();
+  if (database.read_only()) {
+    return fail("cannot write the database: it opens read-only");
   }
-  SqliteStatement& insert_comment = *insert_comment_;
-  for (const std::vector<std::string>& comment : comments) {
-    insert_comment.reset();
-    bound = insert_comment.bind(1, run_id_) &&
-            insert_comment.bind(2, std::string_view(song.at(4))) &&
-            insert_comment.bind(3, integer_of(comment.at(0))) &&
-            insert_comment.bind(4, std::int64_t{comment.at(1) == "true" ? 1 : 0});
-    for (int column = 2; column < 7; ++column) {
-      bound = bound && insert_comment.bind(column + 3, std::string_view(comment.at(column)));
+  LockWait lock_wait(wait_);
+  lock_wait.attach(database);
+  {
+    Transaction transaction(database);
+    if (!transaction.begin("BEGIN IMMEDIATE")) {
+      return fail("cannot store the run: " + database.error());
     }
-    if (!bound || insert_comment.step() != SQLITE_DONE) {
-      return fail("cannot add a comment: " + database_->error());
+    // Again inside the transaction: another program may have changed the file since the check.
+    const Result<Contents> contents = contents_of(database);
+    if (!contents) {
+      return fail(contents.error());
+    }
+    if (*contents == Contents::empty) {
+      if (const Result<bool> tables = make_tables(database); !tables) {
+        return fail(tables.error());
+      }
+    }
+    if (const Result<bool> stored = insert_run(database, run); !stored) {
+      return fail(stored.error());
+    }
+    if (!transaction.commit()) {
+      return fail("cannot store the run: " + database.error());
     }
   }
-  return true;
-}
-
-bool Archive::commit_run(const std::string& finished_at, std::int64_t songs, std::int64_t failed) {
-  Result<SqliteStatement> update = database_->prepare(
-      "UPDATE runs SET finished_at = ?1, songs = ?2, failed = ?3 WHERE run_id = ?4");
-  if (!update) {
-    return fail(update.error());
-  }
-  SqliteStatement finish = std::move(update).value();
-  if (!finish.bind(1, std::string_view(finished_at)) || !finish.bind(2, songs) ||
-      !finish.bind(3, failed) || !finish.bind(4, run_id_) || finish.step() != SQLITE_DONE) {
-    return fail("cannot complete the run: " + database_->error());
-  }
-  insert_song_.reset();
-  insert_comment_.reset();
-  if (!database_->execute("COMMIT")) {
-    return fail("cannot store the run: " + database_->error());
-  }
-  in_transaction_ = false;
-  created_ = false;
+  use_write_ahead_log(database, path_);
   return true;
 }
 

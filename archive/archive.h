@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
-#include "archive/sqlite_database.h"
 #include "cli/result.h"
 
 namespace hc {
@@ -23,41 +23,57 @@ inline constexpr std::int32_t archive_application_id = 0x48434d54;  // "HCMT"
 // 2024-05-01T12:00:00Z
 std::string utc_iso_8601(std::chrono::system_clock::time_point time);
 
+// How long a run waits for another program that writes the archive, and what ends the wait.
+struct ArchiveWait {
+  std::chrono::milliseconds longest = std::chrono::seconds(30);
+  std::stop_token stop;
+  std::function<void()> waiting;  // called once, when a wait begins
+};
+
+// One run of the chart: kept in memory while its requests run, so that it holds no lock on the
+// file meanwhile, and written in one short transaction at the end.
 class Archive {
  public:
-  // Looks at the file without changing a byte of it: it may be missing (it is made when a run
-  // begins), empty, or an archive of ours of a version this program knows. Otherwise one line
-  // saying why it is refused: not a database, a database of another program, a newer version.
-  static Result<Archive> check(const std::string& path);
+  // Before any request: the file may be missing (it is made when the run is stored), or an
+  // archive of ours of a version this program knows, and the place must be writable. Otherwise
+  // one line saying why it is refused. Changes nothing.
+  static Result<Archive> check(const std::string& path, ArchiveWait wait = {});
 
-  Archive(Archive&&) noexcept = default;
-  Archive& operator=(Archive&&) = delete;
-  // A run that was not committed leaves the file as it was: rolled back, and removed when the
-  // run made it.
-  ~Archive();
-
-  // Starts a run in one transaction: makes the file and the tables when missing, and the
-  // run's row. False with error() when that fails.
-  [[nodiscard]] bool begin_run(const std::string& service_root, const std::string& started_at);
   // One song and its comments, the cells as the export's chart and comment rows give them.
-  [[nodiscard]] bool add_song(const std::vector<std::string>& song,
-                              const std::vector<std::vector<std::string>>& comments);
-  // Completes the run's row and commits the transaction.
-  [[nodiscard]] bool commit_run(const std::string& finished_at, std::int64_t songs,
+  void add_song(std::vector<std::string> song, std::vector<std::vector<std::string>> comments);
+
+  // Stores the run in one transaction. A missing file is made beside its place with the run in
+  // it and linked into place, which fails rather than replace a file that another run made
+  // first; the run then goes into that one. False with error() when it fails or the wait is
+  // stopped; the file is then as it was, and none is left that was missing.
+  [[nodiscard]] bool commit_run(const std::string& service_root, const std::string& started_at,
+                                const std::string& finished_at, std::int64_t songs,
                                 std::int64_t failed);
   const std::string& error() const { return error_; }
 
+  struct Song {
+    std::vector<std::string> cells;
+    std::vector<std::vector<std::string>> comments;
+  };
+  struct Run {
+    std::string service_root;
+    std::string started_at;
+    std::string finished_at;
+    std::int64_t songs = 0;
+    std::int64_t failed = 0;
+    const std::vector<Song>* stored = nullptr;
+  };
+
  private:
-  Archive(std::string path, std::optional<SqliteDatabase> database);
+  Archive(std::string path, ArchiveWait wait) : path_(std::move(path)), wait_(std::move(wait)) {}
   bool fail(std::string what);
+  enum class Made { made, exists, failed };
+  Made make_with_run(const Run& run);
+  bool add_to_existing(const Run& run);
 
   std::string path_;
-  std::optional<SqliteDatabase> database_;  // none until a run begins when the file is missing
-  bool created_ = false;                    // the run made the file
-  bool in_transaction_ = false;
-  std::int64_t run_id_ = 0;
-  std::optional<SqliteStatement> insert_song_;  // after the database, so they go first
-  std::optional<SqliteStatement> insert_comment_;
+  ArchiveWait wait_;
+  std::vector<Song> songs_;
   std::string error_;
 };
 

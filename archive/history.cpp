@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -16,8 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A writer holds the file for a whole run; a read waits a little for it rather than fail.
-constexpr int busy_timeout_ms = 2000;
+// A writer holds the file only while it stores a run (and a reader never waits for it in WAL
+// mode); in the rollback journal a read waits up to two seconds for that rather than fail.
+int wait_for_writer(void*, int tries) {
+  constexpr int most_tries = 200;
+  if (tries >= most_tries) {
+    return 0;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return 1;
+}
 
 std::optional<std::int64_t> likes_of(std::string_view text) {
   std::int64_t likes = 0;
@@ -202,7 +212,7 @@ Result<SongHistory> read_song_history(const std::string& path, std::string_view 
     return ErrorText{path + ": cannot open the archive: " + opened.error()};
   }
   SqliteDatabase database = std::move(opened).value();
-  database.set_busy_timeout(busy_timeout_ms);
+  database.set_busy_handler(wait_for_writer, nullptr);
   // One read transaction, so that a run committed meanwhile is seen whole or not at all.
   if (!database.execute("BEGIN")) {
     return ErrorText{path + ": " + database.error()};

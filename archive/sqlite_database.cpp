@@ -66,8 +66,12 @@ std::int64_t SqliteDatabase::last_insert_rowid() const {
   return sqlite3_last_insert_rowid(database_.get());
 }
 
-void SqliteDatabase::set_busy_timeout(int milliseconds) {
-  sqlite3_busy_timeout(database_.get(), milliseconds);
+void SqliteDatabase::set_busy_handler(int (*handler)(void*, int), void* context) {
+  sqlite3_busy_handler(database_.get(), handler, context);
+}
+
+bool SqliteDatabase::read_only() const {
+  return sqlite3_db_readonly(database_.get(), "main") == 1;
 }
 
 }  // namespace hc

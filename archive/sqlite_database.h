@@ -51,8 +51,11 @@ class SqliteDatabase {
   std::string error() const;
   // The rowid of the last row inserted on this connection.
   std::int64_t last_insert_rowid() const;
-  // How long a statement waits for another connection's lock before it fails.
-  void set_busy_timeout(int milliseconds);
+  // What SQLite calls while another connection holds a lock: nonzero to try again. None for
+  // no wait at all.
+  void set_busy_handler(int (*handler)(void* context, int tries), void* context);
+  // The file could not be opened for writing and SQLite opened it read-only instead.
+  bool read_only() const;
 
  private:
   struct Close {

@@ -83,14 +83,15 @@ class ArchiveSink final : public ChartCommentsSink {
   ArchiveSink(Archive archive, std::string service_root)
       : archive_(std::move(archive)), service_root_(std::move(service_root)) {}
 
-  bool begin() override { return archive_.begin_run(service_root_, started_at_); }
+  bool begin() override { return true; }  // the run is kept in memory until it is whole
   bool add_song(const std::vector<std::string>& song,
                 const std::vector<std::vector<std::string>>& comments) override {
-    return archive_.add_song(song, comments);
+    archive_.add_song(song, comments);
+    return true;
   }
   bool finish(std::size_t songs, std::size_t failed) override {
-    return archive_.commit_run(now_utc(), static_cast<std::int64_t>(songs),
-                               static_cast<std::int64_t>(failed));
+    return archive_.commit_run(service_root_, started_at_, now_utc(),
+                               static_cast<std::int64_t>(songs), static_cast<std::int64_t>(failed));
   }
   std::string error() const override { return archive_.error(); }
 
@@ -99,6 +100,17 @@ class ArchiveSink final : public ChartCommentsSink {
   std::string service_root_;
   std::string started_at_ = now_utc();
 };
+
+// "30 s", "0.3 s".
+std::string seconds_text(std::chrono::milliseconds wait) {
+  char text[32];
+  if (wait.count() % 1000 == 0) {
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(wait.count() / 1000));
+  } else {
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(wait.count()) / 1000);
+  }
+  return text;
+}
 
 void report_failed(std::FILE* err, const RequestFailure& failure) {
   std::fprintf(err, "hotcomments: export failed: %s\n", failure_description(failure).c_str());
@@ -142,7 +154,9 @@ int run_table_export(const Invocation& invocation, const ServiceSettings& settin
 // Where the rows of --chart go, checked before any request is made.
 Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocation,
                                                      const ServiceSettings& settings,
-                                                     std::FILE* out) {
+                                                     std::FILE* out, std::FILE* err,
+                                                     const ExportRunOptions& options,
+                                                     const std::stop_token& stop) {
   if (invocation.format == ExportFormat::sqlite) {
     std::string path;
     if (invocation.output) {
@@ -158,7 +172,15 @@ Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocatio
       fs::create_directories(named->parent_path(), ignored);
       path = named->string();
     }
-    Result<Archive> archive = Archive::check(path);
+    ArchiveWait wait;
+    wait.longest = options.archive_wait;
+    wait.stop = stop;
+    wait.waiting = [err, path, longest = seconds_text(options.archive_wait)] {
+      std::fprintf(
+          err, "hotcomments: %s: waiting up to %s for another program that writes the archive\n",
+          path.c_str(), longest.c_str());
+    };
+    Result<Archive> archive = Archive::check(path, std::move(wait));
     if (!archive) {
       return ErrorText{archive.error()};
     }
@@ -182,7 +204,11 @@ struct LeftOut {
 int run_chart_comments_export(const Invocation& invocation, const ServiceSettings& settings,
                               std::FILE* out, std::FILE* err, const ExportRunOptions& options,
                               const std::stop_token& stop) {
-  Result<std::unique_ptr<ChartCommentsSink>> opened = open_sink(invocation, settings, out);
+  Result<std::unique_ptr<ChartCommentsSink>> opened =
+      open_sink(invocation, settings, out, err, options, stop);
+  if (!opened && stop.stop_requested()) {
+    return exit_stopped;
+  }
   if (!opened) {
     std::fprintf(err, "hotcomments: %s\n", opened.error().c_str());
     return exit_refused;
@@ -238,6 +264,9 @@ int run_chart_comments_export(const Invocation& invocation, const ServiceSetting
     return exit_stopped;
   }
   if (!complete || !sink->finish(songs.size(), left_out.size())) {
+    if (stop.stop_requested()) {
+      return exit_stopped;  // while it waited for the archive: nothing was stored
+    }
     std::fprintf(err, "hotcomments: export failed: %s\n", sink->error().c_str());
     return exit_failed;
   }

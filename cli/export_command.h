@@ -21,10 +21,12 @@ inline constexpr int exit_refused = 2;  // a wrong argument, or no service confi
 // what the song list's cell holds, whatever it is, and so does export comments --chart.)
 [[nodiscard]] bool is_thread_id(std::string_view id);
 
-// What a caller other than main() may set: the waits before a song's further tries, and a stop
-// of its own that acts as Ctrl+C does.
+// What a caller other than main() may set: the waits before a song's further tries, the
+// longest wait for another program that writes the archive, and a stop of its own that acts as
+// Ctrl+C does.
 struct ExportRunOptions {
   std::vector<std::chrono::milliseconds> retry_delays = default_retry_delays;
+  std::chrono::milliseconds archive_wait = std::chrono::seconds(30);
   std::stop_token stop;
 };
 

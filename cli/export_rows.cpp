@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "archive/comment_time.h"
 #include "text/code_page.h"
 
 namespace hc {
@@ -43,9 +44,10 @@ std::vector<TableColumn> chart_columns() {
 }
 
 std::vector<TableColumn> comment_columns() {
-  return {{"number", CellKind::integer}, {"hot", CellKind::boolean}, {"nickname", CellKind::text},
-          {"content", CellKind::text},   {"time", CellKind::text},   {"avatar_url", CellKind::text},
-          {"likes", CellKind::text}};
+  return {{"number", CellKind::integer}, {"hot", CellKind::boolean},
+          {"nickname", CellKind::text},  {"content", CellKind::text},
+          {"time", CellKind::text},      {"avatar_url", CellKind::text},
+          {"likes", CellKind::text},     {"time_utc", CellKind::text}};
 }
 
 std::vector<TableColumn> chart_comment_columns() {
@@ -64,8 +66,12 @@ std::vector<std::string> song_cells(const MemoryControls::Row& row) {
 
 std::vector<std::string> comment_cells(const MemoryControls::Row& row) {
   std::vector<std::string> cells = utf8_cells(row);
+  // The time as data, from the time text, which holds every second of the answer's number.
+  std::string time_utc =
+      time_utc_of(cells.at(static_cast<std::size_t>(index_of(CommentColumn::time)))).value_or("");
   // Hot comments are the rows that show the emblem (image 0).
   cells.insert(cells.begin() + 1, row.image == 0 ? "true" : "false");
+  cells.push_back(std::move(time_utc));
   return cells;
 }
 

@@ -11,7 +11,9 @@
 
 #include "archive/archive.h"
 #include "archive/history.h"
+#include "text/code_page.h"
 #include "tools/demo_data.h"
+#include "workflow/date_time.h"
 
 namespace hc {
 namespace {
@@ -20,12 +22,13 @@ namespace fs = std::filesystem;
 
 constexpr int runs = 100;
 
+// A comment's cells as the export writes them (the list's time text, in UTF-8).
 std::vector<std::string> comment_cells(const demo::Comment& comment, std::size_t number, bool hot) {
   return {std::to_string(number),
           hot ? "true" : "false",
           comment.nickname,
           comment.content,
-          std::to_string(comment.time),
+          code_page_to_utf8(format_date_time(timestamp_to_time(comment.time))),
           "http://127.0.0.1/avatar.png",
           std::to_string(comment.liked_count)};
 }
@@ -58,10 +61,6 @@ class BenchArchive {
     }
     Archive archive = std::move(checked).value();
     const std::string started = "2026-01-01T06:00:00Z";
-    if (!archive.begin_run("http://127.0.0.1:1", started)) {
-      error_ = archive.error();
-      return;
-    }
     const std::vector<demo::Song> chart = demo::chart_songs(day);
     for (std::size_t place = 0; place < chart.size(); ++place) {
       const demo::Song& song = chart[place];
@@ -73,14 +72,12 @@ class BenchArchive {
       for (const demo::Comment& comment : thread.plain) {
         comments.push_back(comment_cells(comment, comments.size() + 1, false));
       }
-      if (!archive.add_song({std::to_string(place + 1), song.artists.empty() ? "" : song.artists[0],
-                             song.name, std::to_string(song.id), song.comment_thread_id()},
-                            comments)) {
-        error_ = archive.error();
-        return;
-      }
+      archive.add_song({std::to_string(place + 1), song.artists.empty() ? "" : song.artists[0],
+                        song.name, std::to_string(song.id), song.comment_thread_id()},
+                       std::move(comments));
     }
-    if (!archive.commit_run(started, static_cast<std::int64_t>(chart.size()), 0)) {
+    if (!archive.commit_run("http://127.0.0.1:1", started, started,
+                            static_cast<std::int64_t>(chart.size()), 0)) {
       error_ = archive.error();
     }
   }

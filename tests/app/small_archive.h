@@ -22,18 +22,18 @@ inline void add_archive_run(const std::filesystem::path& path, const std::string
   Result<Archive> checked = Archive::check(path.string());
   ASSERT_TRUE(checked) << checked.error();
   Archive archive = std::move(checked).value();
-  ASSERT_TRUE(archive.begin_run("http://127.0.0.1:1", started_at)) << archive.error();
   for (const ArchiveSong& song : songs) {
     std::vector<std::vector<std::string>> comments;
     for (const auto& [nickname, likes] : song.hot) {
       comments.push_back({std::to_string(comments.size() + 1), "true", nickname,
                           nickname + "的评论", "2020年1月1日8时", "http://av/1.png", likes});
     }
-    ASSERT_TRUE(archive.add_song(
-        {std::to_string(song.place), "歌手", "《歌》", "1", song.thread_id}, comments))
-        << archive.error();
+    archive.add_song({std::to_string(song.place), "歌手", "《歌》", "1", song.thread_id},
+                     std::move(comments));
   }
-  ASSERT_TRUE(archive.commit_run(started_at, static_cast<std::int64_t>(songs.size()), 0));
+  ASSERT_TRUE(archive.commit_run("http://127.0.0.1:1", started_at, started_at,
+                                 static_cast<std::int64_t>(songs.size()), 0))
+      << archive.error();
 }
 
 }  // namespace hc::testing

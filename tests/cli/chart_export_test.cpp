@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/comment_time.h"
 #include "cli/export_command.h"
 #include "tests/support/stalled_lookup.h"
 #include "tools/demo_data.h"
@@ -388,9 +389,9 @@ TEST_F(ChartExport, AStopDuringANameLookupThatNeverAnswersEndsAtOnce) {
   }
 }
 
-// A run larger than SQLite's page cache writes pages into the file before it commits; a stop
-// must still leave the file as it was.
-TEST_F(ChartExport, AStoppedRunThatOutgrewTheCacheLeavesTheDatabaseAsItWas) {
+// A run far larger than SQLite's page cache: the file does not change while it runs, and a stop
+// leaves it as it was.
+TEST_F(ChartExport, ALargeStoppedRunLeavesTheDatabaseAsItWas) {
   set_chart(2);
   const fs::path database = folder_ / "comments.db";
   Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
@@ -415,7 +416,7 @@ TEST_F(ChartExport, AStoppedRunThatOutgrewTheCacheLeavesTheDatabaseAsItWas) {
     std::this_thread::sleep_for(milliseconds(10));
   }
   std::this_thread::sleep_for(milliseconds(200));
-  EXPECT_GT(fs::file_size(database), before.size()) << "the run has not reached the file yet";
+  EXPECT_TRUE(file_bytes(database) == before) << "the run holds its songs until it is whole";
   stop.request_stop();
   EXPECT_EQ(running.get().exit_code, 130);
   EXPECT_TRUE(file_bytes(database) == before) << "the database changed";
@@ -490,7 +491,7 @@ std::string tsv_escaped(const std::string& value) {
 std::string archived_as_tsv(const fs::path& database, int run_id) {
   std::string tsv =
       "song_number\tsong_title\tthread_id\tnumber\thot\tnickname\tcontent\ttime\tavatar_url\t"
-      "likes\n";
+      "likes\ttime_utc\n";
   for (auto& row : query(database,
                          "SELECT s.song_number, s.title, c.thread_id, c.number, c.hot, "
                          "c.nickname, c.content, c.time, c.avatar_url, c.likes FROM comments c "
@@ -498,6 +499,7 @@ std::string archived_as_tsv(const fs::path& database, int run_id) {
                          "WHERE c.run_id = " +
                              std::to_string(run_id) + " ORDER BY s.song_number, c.number")) {
     row[4] = row[4] == "1" ? "true" : "false";
+    row.push_back(time_utc_of(row[7]).value_or("none"));
     for (std::size_t i = 0; i < row.size(); ++i) {
       tsv += (i > 0 ? "\t" : "") + tsv_escaped(row[i]);
     }
@@ -624,6 +626,158 @@ TEST_F(ChartExport, ArchiveRefusesWhatIsNotOneOfOursAndLeavesItAsItWas) {
     EXPECT_TRUE(file_bytes(c.file) == bytes) << "the file changed";
     EXPECT_EQ(service_.requests().size(), 0u) << "refused before any request";
   }
+}
+
+// A connection of another program to the archive, held open across a run.
+class OtherConnection {
+ public:
+  explicit OtherConnection(const fs::path& database) {
+    if (sqlite3_open_v2(database.c_str(), &handle_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot open " << database;
+    }
+  }
+  ~OtherConnection() { sqlite3_close(handle_); }
+  OtherConnection(const OtherConnection&) = delete;
+  OtherConnection& operator=(const OtherConnection&) = delete;
+
+  void execute(const char* sql) {
+    EXPECT_EQ(sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sql << ": " << sqlite3_errmsg(handle_);
+  }
+  std::string count_runs() {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle_, "SELECT count(*) FROM runs", -1, &statement, nullptr);
+    std::string count = sqlite3_step(statement) == SQLITE_ROW
+                            ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                            : "none";
+    sqlite3_finalize(statement);
+    return count;
+  }
+
+ private:
+  sqlite3* handle_ = nullptr;
+};
+
+// Two runs that make one new archive together: one is stopped after the other has stored its
+// run. The stopped one must not take the other's archive with it.
+TEST_F(ChartExport, TwoRunsThatMakeOneArchiveKeepEachOthersRuns) {
+  set_chart(3);
+  DemoService slow;
+  ASSERT_TRUE(slow.start());
+  slow.set_chart({song(1), song(2), song(3)});
+  for (int n = 1; n <= 3; ++n) {
+    slow.set_thread(thread_of(n), comments(1, 2, static_cast<std::uint32_t>(n)));
+  }
+  // The first run stores its songs at once; the second finds the file missing too, answers its
+  // chart later and then waits on a song until it is stopped.
+  service_.set_delay(path_of(3), milliseconds(300));
+  slow.set_delay("/discover/", milliseconds(150));
+  slow.set_delay(path_of(3), milliseconds(20000));
+  const fs::path database = folder_ / "new.db";
+  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
+  archive.output = database.string();
+
+  std::stop_source stop;
+  ExportRunOptions stoppable;
+  stoppable.stop = stop.get_token();
+  auto second = std::async(std::launch::async, [&] {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int code = run_export(archive, settings_for_root(slow.root_url()), out, err, stoppable);
+    std::fclose(out);
+    std::fclose(err);
+    return code;
+  });
+  const ExportRun first = run(archive);
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  const auto give_up = Clock::now() + std::chrono::seconds(15);
+  while (slow.request_count(path_of(3)) == 0 && Clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  std::this_thread::sleep_for(milliseconds(50));
+  stop.request_stop();
+  EXPECT_EQ(second.get(), 130);
+  ASSERT_TRUE(fs::exists(database)) << "the first run's archive was removed";
+  EXPECT_EQ(query(database, "SELECT count(*) FROM runs")[0][0], "1");
+
+  // Runs that store their songs at the same moment: each run is in the archive.
+  service_.set_delay(path_of(3), milliseconds(0));
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    archive.output = (folder_ / ("race" + std::to_string(round) + ".db")).string();
+    auto other = std::async(std::launch::async, [&] { return run(archive).exit_code; });
+    EXPECT_EQ(run(archive).exit_code, 0);
+    EXPECT_EQ(other.get(), 0);
+    EXPECT_EQ(query(*archive.output, "SELECT count(*) FROM runs")[0][0], "2");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 9)
+      << "a temporary file was left";
+}
+
+TEST_F(ChartExport, AReaderThatHoldsATransactionNeitherBlocksNorLosesARun) {
+  set_chart(3);
+  const fs::path database = folder_ / "comments.db";
+  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
+  archive.output = database.string();
+  ASSERT_EQ(run(archive).exit_code, 0);
+  EXPECT_EQ(query(database, "PRAGMA journal_mode")[0][0], "wal");
+
+  OtherConnection reader(database);
+  reader.execute("BEGIN");
+  EXPECT_EQ(reader.count_runs(), "1");
+  const ExportRun during = run(archive);
+  EXPECT_EQ(during.exit_code, 0) << during.err;
+  EXPECT_EQ(during.err, "");
+  EXPECT_LT(during.took, milliseconds(3000));
+  EXPECT_EQ(reader.count_runs(), "1") << "the reader keeps what it began with";
+  reader.execute("COMMIT");
+  EXPECT_EQ(reader.count_runs(), "2");
+}
+
+// Another program holds the archive's write lock: a run waits for it at most as long as it is
+// told, says so, and a stop ends the wait at once.
+TEST_F(ChartExport, ARunWaitsForAnotherWriterABoundedTimeAndAStopEndsTheWait) {
+  set_chart(3);
+  const fs::path database = folder_ / "comments.db";
+  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
+  archive.output = database.string();
+  ASSERT_EQ(run(archive).exit_code, 0);
+  const std::string before = file_bytes(database);
+  OtherConnection writer(database);
+  writer.execute("BEGIN IMMEDIATE");
+  const auto waiting = [&](const std::string& longest) {
+    return "hotcomments: " + database.string() + ": waiting up to " + longest +
+           " for another program that writes the archive\n";
+  };
+
+  ExportRunOptions bounded = quick_retries();
+  bounded.archive_wait = milliseconds(300);
+  const ExportRun gave_up = run(archive, bounded);
+  EXPECT_EQ(gave_up.exit_code, 1);
+  EXPECT_TRUE(gave_up.err.starts_with(waiting("0.3 s"))) << gave_up.err;
+  EXPECT_NE(gave_up.err.find("database is locked"), std::string::npos) << gave_up.err;
+  EXPECT_GE(gave_up.took, milliseconds(300));
+  EXPECT_LT(gave_up.took, milliseconds(3000));
+
+  service_.clear_requests();
+  std::stop_source stop;
+  ExportRunOptions stoppable = quick_retries();
+  stoppable.archive_wait = milliseconds(20000);
+  stoppable.stop = stop.get_token();
+  auto running = std::async(std::launch::async, [&] { return run(archive, stoppable); });
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (service_.request_count(comments_path) < 3 && Clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  std::this_thread::sleep_for(milliseconds(200));  // into the wait
+  const auto stopped_at = Clock::now();
+  stop.request_stop();
+  const ExportRun stopped = running.get();
+  EXPECT_LT(Clock::now() - stopped_at, milliseconds(1000));
+  EXPECT_EQ(stopped.exit_code, 130);
+  EXPECT_EQ(stopped.err, waiting("20 s") + "hotcomments: export stopped; nothing was written\n");
+  writer.execute("ROLLBACK");
+  EXPECT_TRUE(file_bytes(database) == before) << "the database changed";
 }
 
 }  // namespace

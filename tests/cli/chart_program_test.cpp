@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -134,21 +135,24 @@ TEST_F(ChartProgram, EachFormatLeadsTheCommentRowsWithTheSong) {
   const std::vector<Case> cases = {
       {"tsv",
        "song_number\tsong_title\tthread_id\tnumber\thot\tnickname\tcontent\ttime\tavatar_url\t"
-       "likes\n"
+       "likes\ttime_utc\n"
        "1\t" +
            tsv_title + "\tR_SO_4_7\t1\ttrue\tn\"1\"\tline\\r\\nbreak,\\ttab\t" + time_1 +
-           "\thttp://av/avatar/1.png\t12\n"
+           "\thttp://av/avatar/1.png\t12\t" + utc_1 +
+           "\n"
            "1\t" +
            tsv_title + "\tR_SO_4_7\t2\tfalse\t" + grinning + "\t" + beyond_gbk + "\t" + time_2 +
-           "\thttp://av/avatar/2.jpg\t0\n"},
+           "\thttp://av/avatar/2.jpg\t0\t" + utc_2 + "\n"},
       {"csv",
-       "song_number,song_title,thread_id,number,hot,nickname,content,time,avatar_url,likes\r\n"
+       "song_number,song_title,thread_id,number,hot,nickname,content,time,avatar_url,likes,time_"
+       "utc\r\n"
        "1," +
            csv_title + ",R_SO_4_7,1,true,\"n\"\"1\"\"\",\"line\r\nbreak,\ttab\"," + time_1 +
-           ",http://av/avatar/1.png,12\r\n"
+           ",http://av/avatar/1.png,12," + utc_1 +
+           "\r\n"
            "1," +
            csv_title + ",R_SO_4_7,2,false," + grinning + "," + beyond_gbk + "," + time_2 +
-           ",http://av/avatar/2.jpg,0\r\n"},
+           ",http://av/avatar/2.jpg,0," + utc_2 + "\r\n"},
       {"json",
        "[\n"
        "  {\"song_number\": 1, \"song_title\": \"" +
@@ -156,12 +160,16 @@ TEST_F(ChartProgram, EachFormatLeadsTheCommentRowsWithTheSong) {
            "\", \"thread_id\": \"R_SO_4_7\", \"number\": 1, \"hot\": true, \"nickname\": "
            "\"n\\\"1\\\"\", \"content\": \"line\\r\\nbreak,\\ttab\", \"time\": \"" +
            time_1 +
-           "\", \"avatar_url\": \"http://av/avatar/1.png\", \"likes\": \"12\"},\n"
+           "\", \"avatar_url\": \"http://av/avatar/1.png\", \"likes\": \"12\", \"time_utc\": \"" +
+           utc_1 +
+           "\"},\n"
            "  {\"song_number\": 1, \"song_title\": \"" +
            json_title +
            "\", \"thread_id\": \"R_SO_4_7\", \"number\": 2, \"hot\": false, \"nickname\": \"" +
            grinning + "\", \"content\": \"" + beyond_gbk + "\", \"time\": \"" + time_2 +
-           "\", \"avatar_url\": \"http://av/avatar/2.jpg\", \"likes\": \"0\"}\n"
+           "\", \"avatar_url\": \"http://av/avatar/2.jpg\", \"likes\": \"0\", \"time_utc\": \"" +
+           utc_2 +
+           "\"}\n"
            "]\n"},
   };
   for (const Case& c : cases) {
@@ -337,6 +345,65 @@ TEST_F(ChartProgram, WrongOptionsExitTwoBeforeAnyRequest) {
   }
   EXPECT_EQ(file_bytes(text), "mine\n");
   EXPECT_EQ(service_.requests().size(), 0u);
+}
+
+// A place where the archive cannot be written is refused before any request, as text output
+// there is. Root may write anywhere, so the program runs as nobody then.
+TEST_F(ChartProgram, AnArchiveThatCannotBeWrittenIsRefusedBeforeAnyRequest) {
+  const fs::path closed = folder_ / "closed";  // a folder that cannot be written
+  const fs::path open = folder_ / "open";      // one that can, holding a file that cannot
+  fs::create_directories(closed);
+  fs::create_directories(open);
+  const fs::path in_closed = closed / "comments.db";
+  const fs::path locked = open / "locked.db";
+  for (const fs::path& database : {in_closed, locked}) {
+    ASSERT_EQ(run_program(chart_wide({"--format", "sqlite", "--output",
+                                      QString::fromStdString(database.string())}))
+                  .exit_code,
+              0);
+  }
+  fs::permissions(in_closed, fs::perms::all & ~fs::perms::others_exec & ~fs::perms::group_exec &
+                                 ~fs::perms::owner_exec);
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  fs::permissions(open, fs::perms::all);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  struct Case {
+    fs::path file;
+    QStringList format;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {closed / "comments.tsv", {}, ": cannot write there: Permission denied"},
+      {in_closed, {"--format", "sqlite"}, ": cannot write there: Permission denied"},
+      {closed / "new.db", {"--format", "sqlite"}, ": cannot write there: Permission denied"},
+      {locked, {"--format", "sqlite"}, ": cannot write the database: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    service_.clear_requests();
+    const std::string bytes = file_bytes(c.file);
+    QProcess process;
+    process.setProcessEnvironment(program_environment());
+    process.setChildProcessModifier([] {
+      if (::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        ::_exit(126);
+      }
+    });
+    process.start(HOTCOMMENTS_PROGRAM,
+                  chart_wide(c.format + QStringList{"--output", QString::fromStdString(c.file)}));
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "hotcomments: " + c.file.string() + c.err + "\n");
+    EXPECT_EQ(service_.requests().size(), 0u) << "refused before any request";
+    EXPECT_TRUE(file_bytes(c.file) == bytes) << "the file changed";
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(open), fs::directory_iterator()), 1);
+  fs::permissions(closed, fs::perms::all);
 }
 
 }  // namespace

@@ -52,5 +52,8 @@ inline const std::string time_2 =
     "1\xE6\x9C\x88"
     "1\xE6\x97\xA5"
     "8\xE6\x97\xB6";  // 2020年1月1日8时
+// The same instants in UTC, as the time_utc column gives them.
+inline const std::string utc_1 = "2020-01-14T11:06:40Z";
+inline const std::string utc_2 = "2020-01-01T00:00:00Z";
 
 }  // namespace hc

@@ -168,30 +168,34 @@ TEST_F(ExportTest, CommentsInEachFormatWithTheHotOnesMarked) {
   };
   const std::vector<Case> cases = {
       {"tsv",
-       "number\thot\tnickname\tcontent\ttime\tavatar_url\tlikes\n"
+       "number\thot\tnickname\tcontent\ttime\tavatar_url\tlikes\ttime_utc\n"
        "1\ttrue\tn\"1\"\tline\\r\\nbreak,\\ttab\t" +
-           time_1 +
-           "\thttp://av/avatar/1.png\t12\n"
+           time_1 + "\thttp://av/avatar/1.png\t12\t" + utc_1 +
+           "\n"
            "2\tfalse\t\xF0\x9F\x98\x80\t" +
-           beyond_gbk + "\t" + time_2 + "\thttp://av/avatar/2.jpg\t0\n"},
+           beyond_gbk + "\t" + time_2 + "\thttp://av/avatar/2.jpg\t0\t" + utc_2 + "\n"},
       {"csv",
-       "number,hot,nickname,content,time,avatar_url,likes\r\n"
+       "number,hot,nickname,content,time,avatar_url,likes,time_utc\r\n"
        "1,true,\"n\"\"1\"\"\",\"line\r\nbreak,\ttab\"," +
-           time_1 +
-           ",http://av/avatar/1.png,12\r\n"
+           time_1 + ",http://av/avatar/1.png,12," + utc_1 +
+           "\r\n"
            "2,false,\xF0\x9F\x98\x80," +
-           beyond_gbk + "," + time_2 + ",http://av/avatar/2.jpg,0\r\n"},
+           beyond_gbk + "," + time_2 + ",http://av/avatar/2.jpg,0," + utc_2 + "\r\n"},
       {"json",
        "[\n"
        "  {\"number\": 1, \"hot\": true, \"nickname\": \"n\\\"1\\\"\", \"content\": "
        "\"line\\r\\nbreak,\\ttab\", \"time\": \"" +
            time_1 +
-           "\", \"avatar_url\": \"http://av/avatar/1.png\", \"likes\": \"12\"},\n"
+           "\", \"avatar_url\": \"http://av/avatar/1.png\", \"likes\": \"12\", \"time_utc\": \"" +
+           utc_1 +
+           "\"},\n"
            "  {\"number\": 2, \"hot\": false, \"nickname\": \"\xF0\x9F\x98\x80\", "
            "\"content\": \"" +
            beyond_gbk + "\", \"time\": \"" + time_2 +
            "\", \"avatar_url\": \"http://av/avatar/2.jpg\", "
-           "\"likes\": \"0\"}\n"
+           "\"likes\": \"0\", \"time_utc\": \"" +
+           utc_2 +
+           "\"}\n"
            "]\n"},
   };
   for (const Case& c : cases) {

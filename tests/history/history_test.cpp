@@ -54,7 +54,6 @@ class SongHistoryTest : public ::testing::Test {
     Result<Archive> checked = Archive::check(path());
     ASSERT_TRUE(checked) << checked.error();
     Archive archive = std::move(checked).value();
-    ASSERT_TRUE(archive.begin_run("http://127.0.0.1:1", started_at)) << archive.error();
     for (const Song& song : songs) {
       std::vector<Cells> comments;
       for (const Hot& hot : song.hot) {
@@ -63,11 +62,12 @@ class SongHistoryTest : public ::testing::Test {
       }
       comments.push_back({std::to_string(comments.size() + 1), "false", "plain", "好听",
                           "2020年1月1日8时", "http://av/1.png", "100000"});
-      ASSERT_TRUE(archive.add_song(
-          {std::to_string(song.place), "歌手", "《歌》", "7", song.thread_id}, comments))
-          << archive.error();
+      archive.add_song({std::to_string(song.place), "歌手", "《歌》", "7", song.thread_id},
+                       std::move(comments));
     }
-    ASSERT_TRUE(archive.commit_run(started_at, static_cast<std::int64_t>(songs.size()), 0));
+    ASSERT_TRUE(archive.commit_run("http://127.0.0.1:1", started_at, started_at,
+                                   static_cast<std::int64_t>(songs.size()), 0))
+        << archive.error();
   }
 
   fs::path folder_;
