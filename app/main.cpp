@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QWindow>
 
@@ -12,6 +13,7 @@
 
 #include "app/click_wiring.h"
 #include "app/display.h"
+#include "app/history_menu.h"
 #include "app/main_window.h"
 #include "app/window_controls.h"
 #include "cli/command_line.h"
@@ -48,7 +50,7 @@ bool meant_for_window(int argc, char** argv) {
 }
 
 int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
-               const hc::Invocation& invocation) {
+               const hc::Invocation& invocation, const QString& archive_path) {
   const bool verbose = invocation.verbose;
   if (const auto missing = hc::missing_display()) {
     std::fprintf(stderr, "hotcomments: %s\n", missing->c_str());
@@ -71,6 +73,7 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
   hc::wire_clicks(window, workflow, controls, hc::settings_file_to_name(invocation.config_file),
                   std::move(place));
   hc::wire_song_pages(window, workflow, controls);
+  hc::HistoryMenu history(window, archive_path);
 
   if (!window.show_centred()) {
     report_fatal("无法创建主窗口，程序退出。");
@@ -126,7 +129,10 @@ int main(int argc, char** argv) {
   }
 
   if (invocation.command == hc::Command::window) {
-    return run_window(argc, argv, *settings, invocation);
+    // The archive that export --format sqlite writes by default; none to read without a place.
+    const hc::Result<std::filesystem::path> archive = hc::load_archive_path(file);
+    return run_window(argc, argv, *settings, invocation,
+                      archive ? QFile::decodeName(archive->c_str()) : QString());
   }
   const QCoreApplication application(argc, argv);
   return hc::run_export(invocation, *settings, stdout, stderr);

@@ -11,6 +11,7 @@ namespace hc::window_texts {
 inline constexpr const char* copy_row = "复制";
 inline constexpr const char* open_song_page = "打开歌曲页面";
 inline constexpr const char* copy_comment = "复制评论";
+inline constexpr const char* song_history = "历史…";
 
 // The tip of a click that would send to the service while none is configured.
 inline constexpr const char* service_not_configured = "未配置服务地址";

@@ -38,7 +38,10 @@ constexpr const char* help_body =
     "                       status, bytes received and milliseconds\n"
     "  --format FORMAT      export only: tsv (the default), csv or json; with --chart also\n"
     "                       sqlite, which adds the run to the SQLite database named by\n"
-    "                       --output (made when missing)\n"
+    "                       --output (made when missing), by default the archive that the\n"
+    "                       window's history reads: the settings file's archive, else\n"
+    "                       $XDG_DATA_HOME/hotcomments/archive.sqlite\n"
+    "                       (~/.local/share/hotcomments/archive.sqlite)\n"
     "  --output FILE        export only: write to FILE instead of standard output; it\n"
     "                       appears when the export is complete\n"
     "  --chart              export comments: the comments of every song of the chart\n"
@@ -211,9 +214,6 @@ Result<Invocation> export_options(const QCommandLineParser& parser, const Option
   if (invocation.format == ExportFormat::sqlite) {
     if (!chart_wide) {
       return ErrorText{"--format sqlite applies to export comments --chart only"};
-    }
-    if (!invocation.output) {
-      return ErrorText{"--format sqlite needs --output FILE, the database"};
     }
   }
   return invocation;

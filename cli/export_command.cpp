@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +18,14 @@
 #include "cli/interruption.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "cli/settings_file.h"
 #include "text/code_page.h"
 #include "workflow/workflow.h"
 
 namespace hc {
 namespace {
+
+namespace fs = std::filesystem;
 
 // What the runs below return when the stop came before they were done; run_export tells it.
 constexpr int exit_stopped = -1;
@@ -160,7 +164,20 @@ Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocatio
           "--format sqlite needs --output FILE, the database; it cannot go to "
           "standard output (-)"};
     }
-    const std::string path = invocation.output.value_or("");
+    std::string path;
+    if (invocation.output) {
+      path = *invocation.output;
+    } else {
+      const Result<fs::path> named = load_archive_path(settings_file_path(invocation.config_file));
+      if (!named) {
+        return ErrorText{named.error()};
+      }
+      // The archive's one place by default: its folder is made when missing (Archive::check
+      // says why when that fails).
+      std::error_code ignored;
+      fs::create_directories(named->parent_path(), ignored);
+      path = named->string();
+    }
     ArchiveWait wait;
     wait.longest = options.archive_wait;
     wait.stop = stop;

@@ -77,6 +77,24 @@ Result<std::string> read_file(const fs::path& path) {
   return std::move(text).str();
 }
 
+std::optional<fs::path> home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return fs::path(home);
+  }
+  return std::nullopt;
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the fallback under HOME.
+std::optional<fs::path> xdg_base(const char* variable, const char* under_home) {
+  if (const char* base = std::getenv(variable); base != nullptr && fs::path(base).is_absolute()) {
+    return fs::path(base);
+  }
+  if (const auto home = home_folder()) {
+    return *home / under_home;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::vector<SettingsEntry>> read_settings_text(std::string_view file_name,
@@ -128,7 +146,13 @@ Result<ServiceSettings> resolve_settings(const std::string& file_name,
                                          const std::vector<SettingsEntry>& entries,
                                          const std::optional<std::string>& service_root) {
   ServiceSettings settings = built_in_service_settings();
+  if (const auto archive = archive_setting(file_name, entries); !archive) {
+    return ErrorText{archive.error()};
+  }
   for (const SettingsEntry& entry : entries) {
+    if (entry.key == archive_key) {
+      continue;
+    }
     if (const auto problem = setting_problem(entry.key, entry.value)) {
       return ErrorText{at_line(file_name, entry.line, key_shown(entry.key) + ": " + *problem)};
     }
@@ -155,16 +179,11 @@ Result<ServiceSettings> resolve_settings(const std::string& file_name,
 }
 
 std::optional<fs::path> default_settings_path() {
-  const char* config_home = std::getenv("XDG_CONFIG_HOME");
-  fs::path base;
-  if (config_home != nullptr && fs::path(config_home).is_absolute()) {
-    base = config_home;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = fs::path(home) / ".config";
-  } else {
+  const auto base = xdg_base("XDG_CONFIG_HOME", ".config");
+  if (!base) {
     return std::nullopt;
   }
-  return base / "hotcomments" / "hotcomments.conf";
+  return *base / "hotcomments" / "hotcomments.conf";
 }
 
 std::optional<fs::path> settings_file_path(const std::optional<std::string>& config_file) {
@@ -210,6 +229,63 @@ Result<ServiceSettings> load_settings(const std::optional<fs::path>& file,
     return ErrorText{entries.error()};
   }
   return resolve_settings(file_name, *entries, service_root);
+}
+
+Result<std::optional<fs::path>> archive_setting(const std::string& file_name,
+                                                const std::vector<SettingsEntry>& entries) {
+  const SettingsEntry* entry = find_entry(entries, archive_key);
+  if (entry == nullptr) {
+    return std::optional<fs::path>();
+  }
+  const auto problem = [&](std::string_view what) {
+    return ErrorText{
+        at_line(file_name, entry->line, std::string(archive_key) + ": " + std::string(what))};
+  };
+  const std::string_view value = entry->value;
+  if (value.starts_with("~/")) {
+    const auto home = home_folder();
+    if (!home) {
+      return problem("starts with ~/, but HOME is not set");
+    }
+    return std::optional<fs::path>(*home / fs::path(value.substr(2)));
+  }
+  if (value.empty() || !fs::path(value).is_absolute()) {
+    return problem("needs a file's absolute path, or one starting with ~/");
+  }
+  return std::optional<fs::path>(fs::path(value));
+}
+
+std::optional<fs::path> default_archive_path() {
+  const auto base = xdg_base("XDG_DATA_HOME", ".local/share");
+  if (!base) {
+    return std::nullopt;
+  }
+  return *base / "hotcomments" / "archive.sqlite";
+}
+
+Result<fs::path> load_archive_path(const std::optional<fs::path>& file) {
+  if (file) {
+    const std::string file_name = file->string();
+    const Result<std::string> text = read_file(*file);
+    if (!text) {
+      return ErrorText{file_name + ": cannot read the settings file: " + text.error()};
+    }
+    const Result<std::vector<SettingsEntry>> entries = read_settings_text(file_name, *text);
+    if (!entries) {
+      return ErrorText{entries.error()};
+    }
+    const Result<std::optional<fs::path>> named = archive_setting(file_name, *entries);
+    if (!named) {
+      return ErrorText{named.error()};
+    }
+    if (*named) {
+      return **named;
+    }
+  }
+  if (const auto standard = default_archive_path()) {
+    return *standard;
+  }
+  return ErrorText{"no place for the archive: neither XDG_DATA_HOME nor HOME is set"};
 }
 
 }  // namespace hc

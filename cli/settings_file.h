@@ -12,7 +12,8 @@
 namespace hc {
 
 // The settings file: an INI file with one group, [service], whose keys are those of
-// setting_keys. Each key overrides its built-in value; --service-root overrides root_url.
+// setting_keys and `archive`. Each key overrides its built-in value; --service-root overrides
+// root_url. `archive` names the archive's file instead of default_archive_path().
 // No message ever quotes a line of the file: it names the file, the line and the key or group.
 
 // One "key = value" line of the [service] group.
@@ -50,5 +51,20 @@ Result<ServiceSettings> resolve_settings(const std::string& file_name,
 // Reads the file, when there is one, and resolves the settings.
 Result<ServiceSettings> load_settings(const std::optional<std::filesystem::path>& file,
                                       const std::optional<std::string>& service_root);
+
+inline constexpr std::string_view archive_key = "archive";
+
+// The archive's file named by the entries' `archive` key, when they have one: an absolute path,
+// or one starting with "~/" under HOME. On error, one line as resolve_settings gives it.
+Result<std::optional<std::filesystem::path>> archive_setting(
+    const std::string& file_name, const std::vector<SettingsEntry>& entries);
+
+// $XDG_DATA_HOME/hotcomments/archive.sqlite, or ~/.local/share/... without it; nothing when
+// neither that nor HOME is set.
+[[nodiscard]] std::optional<std::filesystem::path> default_archive_path();
+
+// The archive that export --format sqlite writes without --output and that the window reads:
+// the settings file's `archive`, or the default place. On error, one line.
+Result<std::filesystem::path> load_archive_path(const std::optional<std::filesystem::path>& file);
 
 }  // namespace hc

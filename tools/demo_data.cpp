@@ -1,5 +1,6 @@
 #include "tools/demo_data.h"
 
+#include <algorithm>
 #include <array>
 
 #include "text/json_quote.h"
@@ -120,11 +121,18 @@ std::string song_title(int index, Random& random) {
 
 }  // namespace
 
-const std::vector<Song>& chart_songs() {
+namespace {
+
+constexpr int chart_size = 300;
+constexpr int reserve_size = 8;  // songs beyond the chart that enter its last places on some days
+
+// The chart's songs, then the reserve: one generator, so day 0's songs are as they were before
+// there was a reserve.
+const std::vector<Song>& catalogue() {
   static const std::vector<Song> songs = [] {
     std::vector<Song> list;
     Random random(3778678);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < chart_size + reserve_size; ++i) {
       Song song;
       song.id = 1400000000 + static_cast<std::int64_t>(i) * 7919;
       song.name = song_title(i, random);
@@ -140,6 +148,57 @@ const std::vector<Song>& chart_songs() {
     return list;
   }();
   return songs;
+}
+
+// One seed from two numbers (the finaliser of MurmurHash3), so that each song of each day, and
+// each comment place of each thread, draws on a generator of its own.
+std::uint32_t mix(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t h = a * 0x85EBCA6Bu ^ (b + 0x9E3779B9u + (a << 6) + (a >> 2));
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+
+std::uint32_t day_seed(int day) {
+  return static_cast<std::uint32_t>(day);
+}
+
+}  // namespace
+
+const std::vector<Song>& chart_songs() {
+  static const std::vector<Song> songs(catalogue().begin(), catalogue().begin() + chart_size);
+  return songs;
+}
+
+std::vector<Song> chart_songs(int day) {
+  if (day == 0) {
+    return chart_songs();
+  }
+  // Each song's place of day 0, moved by up to three places either way; the reserve stands
+  // just below the chart and reaches into it now and then.
+  struct Standing {
+    int key;
+    int index;
+  };
+  std::vector<Standing> standings;
+  const std::vector<Song>& songs = catalogue();
+  for (int i = 0; i < static_cast<int>(songs.size()); ++i) {
+    Random random(mix(static_cast<std::uint32_t>(i), day_seed(day)));
+    const int shift = i < chart_size ? random.below(25) - 12 : random.below(41) - 30;
+    standings.push_back({4 * i + shift, i});
+  }
+  std::ranges::sort(standings, [](const Standing& a, const Standing& b) {
+    return a.key != b.key ? a.key < b.key : a.index < b.index;
+  });
+  std::vector<Song> chart;
+  for (int place = 0; place < chart_size; ++place) {
+    chart.push_back(
+        songs[static_cast<std::size_t>(standings[static_cast<std::size_t>(place)].index)]);
+  }
+  return chart;
 }
 
 std::string songs_json(const std::vector<Song>& songs) {
@@ -208,14 +267,51 @@ std::vector<Comment> make_comments(int n, std::uint32_t seed, bool hot) {
   return comments;
 }
 
-Thread thread_comments(std::string_view thread_id) {
+namespace {
+
+constexpr std::int64_t day_ms = 86400000;
+// Day 0 of the demo, after every comment time of the catalogue but the far-future ones.
+constexpr std::int64_t day_zero_ms = first_time_ms + decade_ms;
+
+// A new hot comment, written on day `born`, as it stands on day `day`.
+Comment new_hot_comment(std::uint32_t seed, int born, int day, std::int64_t likes_a_day) {
+  Random random(seed);
+  Comment comment;
+  comment.nickname = random.pick(nicknames);
+  comment.content = random.pick(phrases);
+  comment.time = day_zero_ms + born * day_ms + random.below(86400) * std::int64_t{1000};
+  const int picture = random.below(40);
+  comment.avatar_path = "/avatar/" + number(picture) + (picture % 2 == 0 ? ".png" : ".jpg");
+  comment.liked_count = 1000 + random.below(5000) + likes_a_day * (day - born);
+  return comment;
+}
+
+}  // namespace
+
+Thread thread_comments(std::string_view thread_id, int day) {
   const std::uint32_t seed = hash_text(thread_id);
   Thread thread;
   if (seed % 9 == 0) {
     thread.plain = make_comments(3, seed, false);
-  } else {
-    thread.hot = make_comments(15, seed, true);
-    thread.plain = make_comments(20, seed + 1, false);
+    return thread;
+  }
+  thread.hot = make_comments(15, seed, true);
+  thread.plain = make_comments(20, seed + 1, false);
+  // Each place of the hot list is taken by a new comment every few days (its period), and the
+  // comment that holds it gains the same likes each day.
+  for (std::size_t place = 0; place < thread.hot.size(); ++place) {
+    const std::uint32_t place_seed = mix(seed, static_cast<std::uint32_t>(place));
+    Random random(place_seed);
+    const int period = 3 + random.below(8);
+    const int phase = random.below(period);
+    const std::int64_t likes_a_day = 20 + random.below(400);
+    const int generation = (day + phase) / period;
+    if (generation == 0) {
+      thread.hot[place].liked_count += likes_a_day * day;
+    } else {
+      thread.hot[place] = new_hot_comment(mix(place_seed, static_cast<std::uint32_t>(generation)),
+                                          generation * period - phase, day, likes_a_day);
+    }
   }
   return thread;
 }

@@ -27,8 +27,17 @@ struct Comment {
   std::int64_t liked_count = 0;
 };
 
-// A few hundred songs; the same list on every run.
+// The demo moves with time: the service counts days, one for each chart request, and the data
+// of a day follows from its number alone, so the same day always gives the same data. Day 0 is
+// the catalogue as it stands; on each later day the songs stand a few places from where they
+// stood on day 0 (and a few songs from beyond the chart take the last places), the likes of
+// the hot comments grow, and a few new hot comments take the places of older ones. Every day
+// has as many songs and comments as day 0.
+
+// Day 0's chart: 300 songs.
 const std::vector<Song>& chart_songs();
+// The chart of a day: 300 songs.
+std::vector<Song> chart_songs(int day);
 
 // The chart page: HTML whose hidden text area holds the songs as a JSON array.
 std::string chart_page(const std::vector<Song>& songs);
@@ -36,13 +45,13 @@ std::string chart_page(const std::vector<Song>& songs);
 // The songs as the JSON array that the chart page embeds.
 std::string songs_json(const std::vector<Song>& songs);
 
-// The comments of a thread, the same on every run: most threads have 15 hot and 20 plain
-// comments, every ninth or so has no hot comments and three plain ones.
+// The comments of a thread on a day: most threads have 15 hot and 20 plain comments, every
+// ninth or so has no hot comments and three plain ones, whatever the day.
 struct Thread {
   std::vector<Comment> hot;
   std::vector<Comment> plain;
 };
-Thread thread_comments(std::string_view thread_id);
+Thread thread_comments(std::string_view thread_id, int day = 0);
 
 // n comments numbered from first; the pattern the generated threads use.
 std::vector<Comment> make_comments(int n, std::uint32_t seed, bool hot);

@@ -96,7 +96,12 @@ struct DemoService::Impl {
   int at_once = 0;
   int most_at_once = 0;
   std::ostream* log = nullptr;
+  int requested_days = 0;                       // chart requests so far
+  std::optional<std::string> fixed_chart_page;  // set_chart's
+  int page_day = 0;                             // the day that chart_page_html shows
   std::string chart_page_html = demo::chart_page(demo::chart_songs());
+
+  int day() const { return std::max(requested_days - 1, 0); }
 
   std::string root_url() const { return "http://127.0.0.1:" + std::to_string(port); }
 
@@ -137,6 +142,15 @@ void DemoService::Impl::add_routes() {
 
   backend.Get("/discover/toplist", [this](const httplib::Request&, httplib::Response& response) {
     std::lock_guard lock(mutex);
+    ++requested_days;
+    if (fixed_chart_page) {
+      response.set_content(*fixed_chart_page, "text/html; charset=utf-8");
+      return;
+    }
+    if (page_day != day()) {
+      page_day = day();
+      chart_page_html = demo::chart_page(demo::chart_songs(page_day));
+    }
     response.set_content(chart_page_html, "text/html; charset=utf-8");
   });
 
@@ -149,13 +163,20 @@ void DemoService::Impl::add_routes() {
                            "application/json;charset=UTF-8");
       return;
     }
-    demo::Thread thread;
+    std::optional<demo::Thread> thread;
+    int today = 0;
     {
       std::lock_guard lock(mutex);
-      const auto found = threads.find(thread_id);
-      thread = found != threads.end() ? found->second : demo::thread_comments(thread_id);
+      if (const auto found = threads.find(thread_id); found != threads.end()) {
+        thread = found->second;
+      }
+      today = day();
     }
-    response.set_content(demo::comments_json(thread, root_url()), "application/json;charset=UTF-8");
+    if (!thread) {
+      thread = demo::thread_comments(thread_id, today);  // outside the lock: it takes a while
+    }
+    response.set_content(demo::comments_json(*thread, root_url()),
+                         "application/json;charset=UTF-8");
   });
 
   backend.Get(R"(/avatar/(\d{1,6})\.(png|jpg))",
@@ -323,7 +344,12 @@ void DemoService::set_answer(std::string path, DemoAnswer answer) {
 void DemoService::set_chart(const std::vector<demo::Song>& songs) {
   std::string page = demo::chart_page(songs);
   std::lock_guard lock(impl_->mutex);
-  impl_->chart_page_html = std::move(page);
+  impl_->fixed_chart_page = std::move(page);
+}
+
+int DemoService::day() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->day();
 }
 
 void DemoService::set_thread(const std::string& thread_id, demo::Thread thread) {

@@ -27,7 +27,9 @@ struct DemoAnswer {
 
 // Plays the music service on 127.0.0.1 over plain HTTP: the hot-songs chart page, the comment
 // API for every thread id, and avatar pictures (PNG and JPEG, and one address that answers
-// 404). Every request is recorded, and logged when a log is set.
+// 404). Every request is recorded, and logged when a log is set. Each chart request is a new
+// day of the demo's data (tools/demo_data.h): the first is day 0, and the comment API answers
+// with the day of the latest chart request.
 class DemoService {
  public:
   DemoService();
@@ -48,10 +50,12 @@ class DemoService {
   // What a path (without query) answers from now on, whatever the method.
   void set_answer(std::string path, DemoAnswer answer);
 
-  // The chart page lists these songs from now on.
+  // The chart page lists these songs from now on, whatever the day.
   void set_chart(const std::vector<demo::Song>& songs);
-  // The comment API answers these comments for the thread from now on.
+  // The comment API answers these comments for the thread from now on, whatever the day.
   void set_thread(const std::string& thread_id, demo::Thread thread);
+  // The day of the latest chart request; 0 before the first.
+  int day() const;
 
   // Misbehaving answers. Every request whose path starts with `path_prefix` is answered only
   // after `delay` (the longest prefix that matches counts; a zero delay takes it back).

@@ -107,6 +107,8 @@ void measure(benchmark::State& state, Click timed) {
     state.SkipWithError("demo service did not start");
     return;
   }
+  // The same songs on every round, whose comments the rounds answer through the proxy.
+  service.set_chart(demo::chart_songs());
   double exchanges = 0;
   double connections = 0;
   for (auto _ : state) {

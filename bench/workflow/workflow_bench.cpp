@@ -41,6 +41,7 @@ void BM_LoadChart(benchmark::State& state) {
     state.SkipWithError("demo service did not start");
     return;
   }
+  service.set_chart(demo::chart_songs());  // one page for every request, not a new day's
   BenchControls controls;
   Workflow workflow(controls, settings_for_root(service.root_url()));
   for (auto _ : state) {

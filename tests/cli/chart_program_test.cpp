@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -372,6 +373,56 @@ TEST_F(ChartProgram, AFileSizeLimitFailsTheExportAndLeavesNothing) {
   }
 }
 
+// The runs in an archive; -1 when it cannot be read.
+int run_count(const fs::path& database) {
+  sqlite3* handle = nullptr;
+  int runs = -1;
+  if (sqlite3_open_v2(database.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM runs", -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      runs = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(handle);
+  return runs;
+}
+
+TEST_F(ChartProgram, SqliteWithoutOutputAddsToTheArchiveInItsOnePlace) {
+  QProcessEnvironment environment = program_environment();
+  const fs::path data_home = folder_ / "data";
+  environment.insert("XDG_DATA_HOME", QString::fromStdString(data_home.string()));
+  const fs::path standard = data_home / "hotcomments" / "archive.sqlite";
+  for (int run = 1; run <= 2; ++run) {
+    const ProgramRun archived = run_program(chart_wide({"--format", "sqlite"}), environment);
+    ASSERT_EQ(archived.exit_code, 0) << archived.err;
+    EXPECT_EQ(run_count(standard), run) << "the folder is made, and each run adds to the file";
+  }
+
+  // The settings file's archive names another file; ~/ is the home folder.
+  const fs::path settings = folder_ / "hotcomments.conf";
+  std::ofstream(settings) << "[service]\narchive = ~/mine.sqlite\n";
+  environment.insert("HOME", QString::fromStdString(folder_.string()));
+  const ProgramRun named = run_program(
+      chart_wide({"--format", "sqlite", "--config", QString::fromStdString(settings.string())}),
+      environment);
+  ASSERT_EQ(named.exit_code, 0) << named.err;
+  EXPECT_EQ(run_count(folder_ / "mine.sqlite"), 1);
+  EXPECT_EQ(run_count(standard), 2);
+
+  // Neither a data home nor a home: no place to make it, and nothing sent.
+  environment.remove("XDG_DATA_HOME");
+  environment.remove("HOME");
+  service_.clear_requests();
+  const ProgramRun nowhere = run_program(chart_wide({"--format", "sqlite"}), environment);
+  EXPECT_EQ(nowhere.exit_code, 2);
+  EXPECT_EQ(nowhere.err,
+            "hotcomments: no place for the archive: neither XDG_DATA_HOME nor HOME is set\n");
+  EXPECT_EQ(service_.requests().size(), 0u);
+}
+
 TEST_F(ChartProgram, WrongOptionsExitTwoBeforeAnyRequest) {
   const std::string text = (folder_ / "notes.txt").string();
   std::ofstream(text) << "mine\n";
@@ -382,7 +433,6 @@ TEST_F(ChartProgram, WrongOptionsExitTwoBeforeAnyRequest) {
   const std::vector<Case> cases = {
       {chart_wide({"--jobs", "0"}), "--jobs must be a number from 1 to 16, not '0'"},
       {chart_wide({"--jobs", "17"}), "--jobs must be a number from 1 to 16, not '17'"},
-      {chart_wide({"--format", "sqlite"}), "--format sqlite needs --output FILE, the database"},
       {chart_wide({"--format", "sqlite", "--output", QString::fromStdString(text)}),
        text + ": not an SQLite database (file is not a database)"},
       {{"export", "chart", "--jobs", "2"}, "--jobs applies to export comments --chart only"},

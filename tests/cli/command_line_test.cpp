@@ -74,6 +74,11 @@ TEST(CommandLine, OptionValues) {
   EXPECT_EQ(chart_wide->format, ExportFormat::sqlite);
   EXPECT_TRUE(chart_wide->quiet);
   EXPECT_EQ(chart_wide->thread_id, "");
+
+  // Without --output, the archive goes to its one place (export decides where).
+  const Result<Invocation> archive = parse({"export", "comments", "--chart", "--format", "sqlite"});
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_FALSE(archive->output.has_value());
 }
 
 TEST(CommandLine, ErrorsNameWhatIsWrong) {
@@ -118,8 +123,6 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
        "--jobs must be a number from 1 to 16, not ' 4'"},
       {{"export", "chart", "--format", "sqlite", "--output", "a.db"},
        "--format sqlite applies to export comments --chart only"},
-      {{"export", "comments", "--chart", "--format", "sqlite"},
-       "--format sqlite needs --output FILE, the database"},
   };
   for (const Case& c : cases) {
     const Result<Invocation> parsed = parse(c.arguments);

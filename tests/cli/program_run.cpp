@@ -11,12 +11,13 @@ QProcessEnvironment program_environment() {
     environment.remove(name);
   }
   environment.insert("XDG_CONFIG_HOME", "/nonexistent-hotcomments-config");
+  environment.insert("XDG_DATA_HOME", "/nonexistent-hotcomments-data");
   return environment;
 }
 
-ProgramRun run_program(const QStringList& arguments) {
+ProgramRun run_program(const QStringList& arguments, const QProcessEnvironment& environment) {
   QProcess process;
-  process.setProcessEnvironment(program_environment());
+  process.setProcessEnvironment(environment);
   process.start(HOTCOMMENTS_PROGRAM, arguments);
   process.waitForFinished(30000);
   ProgramRun run;

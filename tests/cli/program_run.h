@@ -17,12 +17,13 @@ struct ProgramRun {
 };
 
 // The environment of the program in the tests: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM,
-// and no settings file of the user's.
+// and no settings file or archive of the user's.
 QProcessEnvironment program_environment();
 
-// Runs the built program (HOTCOMMENTS_PROGRAM) to its end in that environment; stdout and
-// stderr are pipes.
-ProgramRun run_program(const QStringList& arguments);
+// Runs the built program (HOTCOMMENTS_PROGRAM) to its end in that environment, or in the one
+// given; stdout and stderr are pipes.
+ProgramRun run_program(const QStringList& arguments,
+                       const QProcessEnvironment& environment = program_environment());
 
 // The export tests' catalogue. Song 7's title, artist and thread hold what each format has to
 // quote or escape, and characters that GBK lacks; song 8 (晴天) credits nobody.

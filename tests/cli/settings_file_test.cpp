@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,41 @@ TEST(Settings, BuiltInThenFileThenServiceRoot) {
   }
 }
 
+TEST(Settings, ArchiveNamesAFileByAnAbsolutePathOrUnderHome) {
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  ::setenv("HOME", "/home/someone", 1);
+  struct Case {
+    std::string value;
+    std::optional<std::string> path;  // none: refused
+  };
+  for (const Case& c :
+       {Case{"/srv/hot/archive.sqlite", "/srv/hot/archive.sqlite"},
+        Case{"~/runs/a.sqlite", "/home/someone/runs/a.sqlite"}, Case{"runs/a.sqlite", std::nullopt},
+        Case{"~user/a.sqlite", std::nullopt}, Case{"", std::nullopt}}) {
+    const std::vector<SettingsEntry> entries = {{"root_url", "http://127.0.0.1:5", 2},
+                                                {"archive", c.value, 3}};
+    const Result<std::optional<fs::path>> named = archive_setting("/etc/h.conf", entries);
+    // The service's settings take the file with the key, and refuse it with a bad value.
+    const Result<ServiceSettings> resolved = resolve_settings("/etc/h.conf", entries, std::nullopt);
+    if (c.path) {
+      ASSERT_TRUE(named) << named.error();
+      EXPECT_EQ(*named, fs::path(*c.path));
+      ASSERT_TRUE(resolved) << resolved.error();
+      EXPECT_EQ(resolved->service_root_url, "http://127.0.0.1:5");
+    } else {
+      const std::string error =
+          "/etc/h.conf:3: archive: needs a file's absolute path, or one starting with ~/";
+      ASSERT_FALSE(named) << c.value;
+      EXPECT_EQ(named.error(), error);
+      ASSERT_FALSE(resolved);
+      EXPECT_EQ(resolved.error(), error);
+    }
+  }
+  EXPECT_EQ(archive_setting("f", {{"host", "h", 1}}).value(), std::nullopt);
+  ::setenv("HOME", saved_home.c_str(), 1);
+}
+
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -306,6 +342,34 @@ TEST_F(SettingsFileTest, DefaultFileIsFoundUnderXdgConfigHome) {
   EXPECT_EQ(load_settings(path, std::nullopt).error(),
             path.string() +
                 ":2: enc_sec_key: the value holds a character that is not a hexadecimal digit");
+}
+
+TEST_F(SettingsFileTest, TheArchiveIsTheSettingOrUnderTheDataHome) {
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+  EXPECT_EQ(default_archive_path(), dir_ / "hotcomments" / "archive.sqlite");
+  EXPECT_EQ(load_archive_path(std::nullopt).value(), dir_ / "hotcomments" / "archive.sqlite");
+  // A data home that is not absolute is ignored, as the base directory rules say.
+  ::setenv("XDG_DATA_HOME", "relative/data", 1);
+  ::setenv("HOME", dir_.c_str(), 1);
+  EXPECT_EQ(default_archive_path(), dir_ / ".local/share/hotcomments/archive.sqlite");
+
+  const fs::path named =
+      write("[service]\narchive = /srv/a.sqlite\n", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(load_archive_path(named).value(), fs::path("/srv/a.sqlite"));
+  const fs::path without =
+      write("[service]\nhost = h\n", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(load_archive_path(without).value(), dir_ / ".local/share/hotcomments/archive.sqlite");
+  EXPECT_EQ(load_archive_path(dir_ / "nowhere.conf").error(),
+            (dir_ / "nowhere.conf").string() +
+                ": cannot read the settings file: No such file or directory");
+
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  EXPECT_FALSE(default_archive_path().has_value());
+  EXPECT_FALSE(load_archive_path(std::nullopt));
+  ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 }  // namespace

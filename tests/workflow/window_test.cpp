@@ -53,8 +53,11 @@ TEST_F(EndToEndTest, ButtonListsTheChartAndASecondClickAppendsIt) {
   ASSERT_EQ(app.row_count(ListView::SongList), count);
   app.click_button();
   ASSERT_EQ(app.row_count(ListView::SongList), 2 * count);
+  // The second click is the demo's next day, on which songs stand a few places apart.
+  const std::vector<demo::Song> next_day = demo::chart_songs(1);
   for (int row : {0, 1, count - 1, count, 2 * count - 1}) {
-    const demo::Song& song = songs[static_cast<std::size_t>(row % count)];
+    const demo::Song& song =
+        (row < count ? songs : next_day)[static_cast<std::size_t>(row % count)];
     EXPECT_EQ(app.cell(ListView::SongList, row, 0), std::to_string(row % count + 1));
     EXPECT_EQ(app.cell(ListView::SongList, row, 1), song.artists.empty() ? "" : song.artists[0]);
     EXPECT_EQ(app.cell(ListView::SongList, row, 2), "《" + song.name + "》");

@@ -155,11 +155,13 @@ TEST_F(WorkflowTest, ChartAddsARowPerSongAndASecondClickAppendsItAgain) {
   ASSERT_EQ(songs().size(), expected.size());
   EXPECT_EQ(controls_.busy_calls(), (std::vector<bool>{true, false}));
 
+  // The second request is the demo's next day, on which songs stand a few places apart.
   handlers.load_chart();
   ASSERT_EQ(songs().size(), 2 * expected.size());
   for (std::size_t copy = 0; copy < 2; ++copy) {
+    const std::vector<demo::Song> day = demo::chart_songs(static_cast<int>(copy));
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      const demo::Song& song = expected[i];
+      const demo::Song& song = day[i];
       const Row& row = songs()[copy * expected.size() + i];
       const std::string artist = song.artists.empty() ? "" : song.artists.front();
       EXPECT_EQ(row.cells,

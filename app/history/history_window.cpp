@@ -1,0 +1,129 @@
+#include "app/history/history_window.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QKeySequence>
+#include <QLabel>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
+
+#include "app/code_page_qstring.h"
+#include "app/history/history_plots.h"
+#include "app/list_columns.h"
+#include "app/report_model.h"
+#include "app/report_view.h"
+
+namespace hc {
+namespace {
+
+constexpr std::array<ListColumn, 3> new_comment_columns{{
+    {"评论人", Qt::AlignLeft, 120},
+    {"内容", Qt::AlignLeft, 420},
+    {"赞", Qt::AlignLeft, 80},
+}};
+
+HistoryRead read_history(const std::string& path, const std::string& thread_id) {
+  Result<SongHistory> history = read_song_history(path, thread_id);
+  if (!history) {
+    return {std::nullopt, history.error()};
+  }
+  return {std::move(history).value(), {}};
+}
+
+QChartView* chart_view(QWidget* parent, const char* name) {
+  auto* view = new QChartView(parent);
+  view->setAccessibleName(QString::fromUtf8(name));
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumHeight(200);
+  view->setFocusPolicy(Qt::TabFocus);  // a screen reader reaches its description by Tab
+  return view;
+}
+
+}  // namespace
+
+QString no_history_text() {
+  return QStringLiteral(
+      "存档里还没有这首歌：用 hotcomments export comments --chart --format sqlite "
+      "存一次排行榜，或用 systemctl --user enable --now hotcomments-archive.timer "
+      "让它每天存一次。");
+}
+
+HistoryWindow::HistoryWindow(const HistorySong& song, const QString& archive_path, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("HistoryWindow"));
+  setWindowTitle(QStringLiteral("历史 - ") + song.title);
+  resize(720, 600);
+
+  auto* layout = new QVBoxLayout(this);
+  message_ = new QLabel(QStringLiteral("正在读取存档……"), this);
+  message_->setWordWrap(true);
+  message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  places_ = chart_view(this, "排名历史");
+  likes_ = chart_view(this, "点赞历史");
+  list_label_ = new QLabel(QStringLiteral("新的热评："), this);
+  new_comments_ = new ReportView(this);
+  new_comments_->set_columns(new_comment_columns);
+  new_comments_->setAccessibleName(QStringLiteral("新的热评"));
+  list_label_->setBuddy(new_comments_);
+  layout->addWidget(message_);
+  layout->addWidget(places_, 3);
+  layout->addWidget(likes_, 4);
+  layout->addWidget(list_label_);
+  layout->addWidget(new_comments_, 2);
+  for (QWidget* part : {static_cast<QWidget*>(places_), static_cast<QWidget*>(likes_),
+                        static_cast<QWidget*>(list_label_), static_cast<QWidget*>(new_comments_)}) {
+    part->hide();
+  }
+
+  auto* close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(close_key, &QShortcut::activated, this, &QWidget::close);
+
+  connect(&watcher_, &QFutureWatcher<HistoryRead>::finished, this,
+          [this] { show_read(watcher_.result()); });
+  // The values go to the reading thread as copies; a window closed meanwhile drops the result.
+  watcher_.setFuture(QtConcurrent::run(read_history, QFile::encodeName(archive_path).toStdString(),
+                                       code_page_from_qstring(song.thread_id)));
+}
+
+HistoryWindow::~HistoryWindow() {
+  watcher_.disconnect(this);
+}
+
+void HistoryWindow::show_read(const HistoryRead& read) {
+  loaded_ = true;
+  if (!read.history) {
+    message_->setText(QStringLiteral("无法读取存档：") + QString::fromStdString(read.error));
+  } else if (!read.history->latest) {
+    message_->setText(no_history_text());
+  } else {
+    const SongHistory& history = *read.history;
+    message_->setText(QStringLiteral("共%1次存档。").arg(history.runs.size()));
+    places_->setChart(place_chart(history).release());  // the view owns its chart
+    places_->setAccessibleDescription(place_description(history));
+    likes_->setChart(likes_chart(history).release());
+    likes_->setAccessibleDescription(likes_description(history));
+    ReportModel& model = new_comments_->report_model();
+    for (const HistoryComment& comment : history.new_comments) {
+      const int row = model.append_row();
+      model.set_text(row, 0, qstring_from_code_page(comment.nickname));
+      model.set_text(row, 1, qstring_from_code_page(comment.content));
+      model.set_text(row, 2, comment.likes ? QString::number(*comment.likes) : QStringLiteral("?"));
+    }
+    list_label_->setText(
+        history.compared
+            ? QStringLiteral("最近一次存档里新的热评（%1条）：").arg(history.new_comments.size())
+            : QStringLiteral("只有一次存档有这首歌，还没有可比的新热评。"));
+    for (QWidget* part :
+         {static_cast<QWidget*>(places_), static_cast<QWidget*>(likes_),
+          static_cast<QWidget*>(list_label_), static_cast<QWidget*>(new_comments_)}) {
+      part->show();
+    }
+  }
+  emit history_shown();
+}
+
+}  // namespace hc

@@ -1,0 +1,165 @@
+// The history window offscreen on small archives: what its plots and its list hold, and what it
+// says without history.
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineSeries>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/history/history_window.h"
+#include "app/report_model.h"
+#include "app/report_view.h"
+#include "tests/app/small_archive.h"
+
+namespace hc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::add_archive_run;
+
+constexpr const char* song = "R_SO_4_7";
+constexpr const char* other = "R_SO_4_9";
+
+qreal at(const char* iso) {
+  return static_cast<qreal>(
+      QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch());
+}
+
+// Each series of a plot: its name and its points.
+struct Line {
+  QString name;
+  QList<QPointF> points;
+  bool operator==(const Line&) const = default;
+};
+
+std::vector<Line> lines_of(const QChartView& view) {
+  std::vector<Line> lines;
+  for (QAbstractSeries* series : view.chart()->series()) {
+    const auto* line = qobject_cast<QLineSeries*>(series);
+    EXPECT_NE(line, nullptr);
+    if (line != nullptr) {
+      lines.push_back({line->name(), line->points()});
+    }
+  }
+  return lines;
+}
+
+class HistoryWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("hotcomments_history_window_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path archive() const { return folder_ / "archive.sqlite"; }
+
+  // The window of the song, shown, once its read has come back.
+  std::unique_ptr<HistoryWindow> open() {
+    auto window = std::make_unique<HistoryWindow>(
+        HistorySong{QString::fromLatin1(song), QStringLiteral("《歌》")},
+        QString::fromStdString(archive().string()));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->loaded(); }, 5000));
+    return window;
+  }
+
+  template <typename Widget>
+  static Widget* named(QWidget& window, const char* name) {
+    for (Widget* widget : window.findChildren<Widget*>()) {
+      if (widget->accessibleName() == QString::fromUtf8(name)) {
+        return widget;
+      }
+    }
+    ADD_FAILURE() << "no control named " << name;
+    return nullptr;
+  }
+
+  static QString message(QWidget& window) { return window.findChildren<QLabel*>().front()->text(); }
+
+  fs::path folder_;
+};
+
+TEST_F(HistoryWindowTest, PlotsHoldTheRunsPointsWithGapsAndTheListTheNewComments) {
+  add_archive_run(archive(), "2026-01-01T06:00:00Z",
+                  {{3, song, {{"阿甲", "100"}, {"阿乙", "50"}}}, {1, other, {{"别人", "9"}}}});
+  add_archive_run(archive(), "2026-01-02T06:00:00Z", {{1, other, {{"别人", "9"}}}});
+  add_archive_run(archive(), "2026-01-03T06:00:00Z",
+                  {{1, song, {{"阿甲", "150"}, {"丁", "300"}, {"阿乙", "60"}}}});
+  add_archive_run(archive(), "2026-01-04T06:00:00Z",
+                  {{2, song, {{"阿甲", "200"}, {"丁", "400"}, {"戊", "7"}}}});
+  const std::unique_ptr<HistoryWindow> window = open();
+
+  QChartView* places = named<QChartView>(*window, "排名历史");
+  ASSERT_NE(places, nullptr);
+  EXPECT_TRUE(places->isVisible());
+  // The second run did not hold the song: the line breaks there instead of joining across it.
+  const QString place = QStringLiteral("排名");
+  EXPECT_EQ(lines_of(*places),
+            (std::vector<Line>{
+                {place, {{at("2026-01-01T06:00:00Z"), 3}}},
+                {place, {{at("2026-01-03T06:00:00Z"), 1}, {at("2026-01-04T06:00:00Z"), 2}}}}));
+  EXPECT_TRUE(places->accessibleDescription().contains(QStringLiteral("第3名")));
+  EXPECT_TRUE(places->accessibleDescription().contains(QStringLiteral("最近一次")));
+
+  QChartView* likes = named<QChartView>(*window, "点赞历史");
+  ASSERT_NE(likes, nullptr);
+  EXPECT_EQ(
+      lines_of(*likes),
+      (std::vector<Line>{{QStringLiteral("丁"),
+                          {{at("2026-01-03T06:00:00Z"), 300}, {at("2026-01-04T06:00:00Z"), 400}}},
+                         {QStringLiteral("阿甲"), {{at("2026-01-01T06:00:00Z"), 100}}},
+                         {QStringLiteral("阿甲"),
+                          {{at("2026-01-03T06:00:00Z"), 150}, {at("2026-01-04T06:00:00Z"), 200}}},
+                         {QStringLiteral("戊"), {{at("2026-01-04T06:00:00Z"), 7}}}}));
+  EXPECT_TRUE(
+      likes->accessibleDescription().contains(QStringLiteral("丁：第一次300赞，最近一次400赞")))
+      << likes->accessibleDescription().toStdString();
+
+  ReportView* list = named<ReportView>(*window, "新的热评");
+  ASSERT_NE(list, nullptr);
+  const ReportModel& model = list->report_model();
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(list->row_text(0), QStringLiteral("戊\t戊的评论\t7"));
+}
+
+TEST_F(HistoryWindowTest, WithoutHistoryOneSentenceNamesTheRunAndTheTimer) {
+  for (const bool with_runs : {false, true}) {
+    if (with_runs) {
+      add_archive_run(archive(), "2026-01-01T06:00:00Z", {{1, other, {{"别人", "9"}}}});
+    }
+    const std::unique_ptr<HistoryWindow> window = open();
+    EXPECT_EQ(message(*window), no_history_text());
+    EXPECT_TRUE(no_history_text().contains(QStringLiteral("--format sqlite")));
+    EXPECT_TRUE(no_history_text().contains(QStringLiteral("hotcomments-archive.timer")));
+    EXPECT_FALSE(named<QChartView>(*window, "排名历史")->isVisible());
+    EXPECT_FALSE(named<ReportView>(*window, "新的热评")->isVisible());
+  }
+  std::ofstream(archive(), std::ios::trunc) << "not a database, some text";
+  const std::unique_ptr<HistoryWindow> broken = open();
+  EXPECT_TRUE(message(*broken).startsWith(QStringLiteral("无法读取存档：")))
+      << message(*broken).toStdString();
+}
+
+TEST_F(HistoryWindowTest, EscClosesIt) {
+  const std::unique_ptr<HistoryWindow> window = open();
+  window->activateWindow();
+  ASSERT_TRUE(window->isVisible());
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace hc
