@@ -1,5 +1,9 @@
 // A version 1 archive made by the program before version 2, upgraded in place.
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +81,60 @@ TEST_F(Upgrade, AFileThatCannotBeUpgradedIsLeftAsItWas) {
   EXPECT_EQ(by_a_reader.error(), by_a_run.error());
   EXPECT_TRUE(file_bytes(database) == before) << "the file changed";
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+// A reader that cannot write the folder (the history of someone else's archive): SQLite could
+// make no shared memory for the write-ahead log there, so the file is read as it stands. A
+// version 1 archive there cannot be upgraded and is refused, left as it was. Root may write
+// anywhere, so the reader runs as nobody then, in a child process.
+TEST_F(Upgrade, AReaderThatCannotWriteTheFolderReadsTheFileAsItStands) {
+  const fs::path shut = folder_ / "shut";
+  fs::create_directory(shut);
+  const fs::path current = shut / "current.sqlite";
+  ASSERT_TRUE(Archive::check(version_1_copy("current.sqlite").string()));
+  fs::rename(folder_ / "current.sqlite", current);
+  query(current, "PRAGMA journal_mode = WAL");
+  const fs::path old = shut / "old.sqlite";
+  fs::rename(version_1_copy("old.sqlite"), old);
+  const std::string old_bytes = file_bytes(old);
+  fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+
+  // The child's exit code: 0 when both did as they should, else which did not.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(10);
+    }
+    Result<SqliteDatabase> reader = open_archive_for_reading(current.string());
+    if (!reader) {
+      ::_exit(11);
+    }
+    SqliteDatabase database = std::move(reader).value();
+    Result<SqliteStatement> count = database.prepare("SELECT count(*) FROM comments");
+    if (!count) {
+      ::_exit(12);
+    }
+    SqliteStatement statement = std::move(count).value();
+    if (statement.step() != SQLITE_ROW || statement.number(0) != 210) {
+      ::_exit(13);
+    }
+    const Result<SqliteDatabase> refused = open_archive_for_reading(old.string());
+    ::_exit(!refused && refused.error() == old.string() +
+                                               ": an archive of version 1, which can be "
+                                               "upgraded only where it can be written"
+                ? 0
+                : 14);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(shut, fs::perms::all);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(file_bytes(old) == old_bytes) << "the version 1 archive changed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(shut), fs::directory_iterator()), 2);
 }
 
 }  // namespace
