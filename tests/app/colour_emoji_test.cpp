@@ -170,7 +170,7 @@ TEST_F(ColourEmojiWindowTest, TheNicknameIsDrawnInVisualOrderAndCutAtItsStart) {
     const QString whole = QString::fromUtf8(text);
     const qsizetype shown =
         shown_length(whole, nickname.font(), nickname.contentsRect().width(), false);
-    EXPECT_EQ(shown < whole.size(), whole.size() > 20);  // the long ones are cut
+    EXPECT_EQ(shown<whole.size(), whole.size()> 20);  // the long ones are cut
     EXPECT_EQ(pixels(nickname, whole), pixels(plain, whole.first(shown)));
   }
 }
