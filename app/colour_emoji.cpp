@@ -1,14 +1,9 @@
 #include "app/colour_emoji.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QHash>
-#include <QPaintDevice>
 #include <QPainter>
-#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextBoundaryFinder>
@@ -17,9 +12,6 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <cmath>
-#include <optional>
-#include <utility>
 #include <vector>
 
 namespace hc {
