@@ -1,14 +1,9 @@
 #include "app/colour_emoji.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QHash>
-#include <QPaintDevice>
 #include <QPainter>
-#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextBoundaryFinder>
@@ -17,9 +12,6 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <cmath>
-#include <optional>
-#include <utility>
 #include <vector>
 
 namespace hc {
@@ -141,218 +133,150 @@ QList<QTextLayout::FormatRange> emoji_formats(const QString& text) {
 
 namespace {
 
-// An emoji drawn once into a picture at one font size (and in one colour, for an emoji font
-// without colours), kept for the program's life. Qt decodes a colour emoji font's glyph images
-// (PNG) every time a text holding them is laid out, so a list that drew its emoji as text would
-// pay for that at every repaint. A copy shares the picture.
-struct EmojiPicture {
-  QPixmap pixmap;
-  qreal advance = 0;
-  qreal ascent = 0;
-  qreal height = 0;
-};
-
-EmojiPicture emoji_picture(const QString& cluster, const QFont& font, const QColor& colour,
-                           qreal pixel_ratio) {
-  static QHash<QString, EmojiPicture> pictures;
-  const QString key = cluster + QChar(0) + font.key() + QChar(0) + colour.name(QColor::HexArgb) +
-                      QChar(0) + QString::number(pixel_ratio);
-  if (const auto found = pictures.constFind(key); found != pictures.constEnd()) {
-    return *found;
-  }
-  if (pictures.size() >= 2048) {
-    pictures.clear();  // a bound, far beyond the emoji of a few screens
-  }
-  QFont emoji_font(font);
-  emoji_font.setFamilies(QStringList{emoji_family()});
-  emoji_font.setStyleStrategy(QFont::NoFontMerging);
-  QTextLayout layout(cluster, emoji_font);
-  layout.beginLayout();
-  const QTextLine line = layout.createLine();
-  layout.endLayout();
-  EmojiPicture picture;
-  picture.advance = line.naturalTextWidth();
-  picture.ascent = line.ascent();
-  picture.height = line.height();
-  picture.pixmap = QPixmap(std::max(1, static_cast<int>(std::ceil(picture.advance * pixel_ratio))),
-                           std::max(1, static_cast<int>(std::ceil(picture.height * pixel_ratio))));
-  picture.pixmap.setDevicePixelRatio(pixel_ratio);
-  picture.pixmap.fill(Qt::transparent);
-  QPainter painter(&picture.pixmap);
-  painter.setPen(colour);
-  layout.draw(&painter, QPointF(0, 0));
-  painter.end();
-  pictures.insert(key, picture);
-  return picture;
-}
-
 bool is_line_break(QChar c) {
   return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-// A piece of a line: a run of text drawn in the font, or one emoji drawn as its picture.
-struct Piece {
-  qsizetype start = 0;
-  qsizetype length = 0;
-  std::optional<EmojiPicture> emoji;
-  qreal width = 0;
-};
-
-// A text on one line in a given width, in pieces, and how much of it is shown: all of it when
-// it fits, otherwise the grapheme clusters that fit with room left for the tail.
-class OneLine {
+// A line laid out as the item views lay it out (no wrapping, in the widget's direction, aligned
+// within the width, measured in the font's own metrics as the style measures it), its emoji in
+// the emoji font; bidirectional text in visual order.
+class LineLayout {
  public:
-  OneLine(const QString& text, const QFont& font, const QColor& colour, QPaintDevice* device,
-          int width, bool ellipsis, bool ellipsis_anyway = false)
-      : text_(text), font_(font), metrics_(font, device) {
-    const qreal pixel_ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
-    qsizetype plain_start = 0;
-    auto add_plain = [&](qsizetype end) {
-      if (end > plain_start) {
-        const qsizetype length = end - plain_start;
-        pieces.push_back({plain_start, length, std::nullopt,
-                          metrics_.horizontalAdvance(text.sliced(plain_start, length))});
-      }
-    };
-    for_each_emoji(text, [&](qsizetype start, qsizetype end) {
-      add_plain(start);
-      EmojiPicture picture =
-          emoji_picture(text.sliced(start, end - start), font, colour, pixel_ratio);
-      const qreal advance = picture.advance;
-      pieces.push_back({start, end - start, std::move(picture), advance});
-      plain_start = end;
-      return true;
-    });
-    add_plain(text.size());
-
-    ascent = metrics_.ascent();
-    height = metrics_.height();
-    for (const Piece& piece : pieces) {
-      if (piece.emoji) {
-        ascent = std::max(ascent, piece.emoji->ascent);
-        height = std::max(height, piece.emoji->height);
-      }
-      shown_width += piece.width;
+  LineLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction,
+             Qt::Alignment alignment, qreal width)
+      : layout_(text, font) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    // A line in its text's own direction takes "left" as its start, as a plain label does.
+    if (direction == Qt::LayoutDirectionAuto) {
+      direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     }
-    shown_length = text.size();
-    if (shown_width <= width && !ellipsis_anyway) {
-      return;
+    option.setTextDirection(direction);
+    option.setAlignment(QStyle::visualAlignment(direction, alignment));
+    layout_.setTextOption(option);
+    layout_.setFormats(emoji_formats(text));
+    layout_.beginLayout();
+    QTextLine line = layout_.createLine();
+    if (line.isValid()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, 0));
     }
-    tail = ellipsis ? QStringLiteral("\u2026") : QString();
-    tail_width = metrics_.horizontalAdvance(tail);
-    cut(width - tail_width);
+    layout_.endLayout();
   }
 
-  void draw(QPainter& painter, QPointF top_left) const {
-    painter.save();
-    painter.setFont(font_);
-    const qreal baseline = top_left.y() + ascent;
-    qreal x = top_left.x();
-    for (const Piece& piece : pieces) {
-      const qsizetype length = std::min(piece.length, shown_length - piece.start);
-      if (length <= 0) {
-        break;
-      }
-      if (piece.emoji) {
-        painter.drawPixmap(QPointF(x, baseline - piece.emoji->ascent), piece.emoji->pixmap);
-      } else {
-        painter.drawText(QPointF(x, baseline), text_.sliced(piece.start, length));
-      }
-      x += length == piece.length ? piece.width : 0;
-    }
-    painter.drawText(QPointF(top_left.x() + shown_width, baseline), tail);
-    painter.restore();
+  qreal natural_width() const {
+    return layout_.lineCount() > 0 ? layout_.lineAt(0).naturalTextWidth() : 0;
   }
-
-  std::vector<Piece> pieces;
-  qsizetype shown_length = 0;
-  qreal shown_width = 0;
-  QString tail;
-  qreal tail_width = 0;
-  qreal ascent = 0;
-  qreal height = 0;
+  qreal height() const { return layout_.lineCount() > 0 ? layout_.lineAt(0).height() : 0; }
+  void draw(QPainter& painter, QPointF at) const { layout_.draw(&painter, at); }
 
  private:
-  // Keeps the pieces that fit in `room` whole, and of the first that does not, if it is text,
-  // the grapheme clusters that fit.
-  void cut(qreal room) {
-    qreal x = 0;
-    shown_length = 0;
-    for (const Piece& piece : pieces) {
-      if (x + piece.width <= room) {
-        x += piece.width;
-        shown_length = piece.start + piece.length;
-        continue;
-      }
-      if (!piece.emoji) {
-        const auto [length, width] = fitting_start(piece, room - x);
-        shown_length = piece.start + length;
-        x += width;
-      }
-      break;
-    }
-    shown_width = x;
-  }
-
-  // How many code units of a text piece, ending on a cluster boundary, fit in `room`, and
-  // their width.
-  std::pair<qsizetype, qreal> fitting_start(const Piece& piece, qreal room) const {
-    const QString run = text_.sliced(piece.start, piece.length);
-    QTextLayout layout(run, font_);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, run);
-    clusters.setPosition(line.xToCursor(room, QTextLine::CursorBetweenCharacters));
-    qsizetype cut = clusters.isAtBoundary() ? clusters.position() : clusters.toPreviousBoundary();
-    while (cut > 0 && line.cursorToX(static_cast<int>(cut)) > room) {
-      cut = clusters.toPreviousBoundary();
-    }
-    cut = std::max<qsizetype>(cut, 0);
-    return {cut, cut > 0 ? line.cursorToX(static_cast<int>(cut)) : 0};
-  }
-
-  QString text_;
-  QFont font_;
-  QFontMetricsF metrics_;
+  QTextLayout layout_;
 };
 
-}  // namespace
+struct Shown {
+  QString text;          // what is drawn, "…" included
+  qsizetype length = 0;  // how much of the text it shows, in code units
+};
 
-namespace {
+// The offsets of the grapheme cluster boundaries of a text, 0 and its end included.
+std::vector<qsizetype> cluster_ends(const QString& text) {
+  std::vector<qsizetype> ends{0};
+  QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+  for (qsizetype end = clusters.toNextBoundary(); end > 0; end = clusters.toNextBoundary()) {
+    ends.push_back(end);
+  }
+  return ends;
+}
 
-// The text's first line laid out in `width`; as in the item views, with `ellipsis`, "…" says
-// that more lines follow.
-OneLine first_line(const QString& text, const QFont& font, const QColor& colour,
-                   QPaintDevice* device, int width, bool ellipsis) {
+// What of a text shows on one line `width` wide. With `ellipsis`, as the item views elide it: a
+// line too long for the width, or followed by more lines, ends in "…" within the width. Without,
+// the grapheme clusters from the start that fit whole.
+Shown shown_on_one_line(const QString& text, const QFont& font, int width) {
+  qsizetype line_end = 0;
+  while (line_end < text.size() && !is_line_break(text[line_end])) {
+    ++line_end;
+  }
+  const QString line = text.first(line_end);
+  const auto fits = [&](const QString& candidate) {
+    return LineLayout(candidate, font, Qt::LeftToRight, Qt::AlignLeft, width).natural_width() <=
+           width;
+  };
+  // The longest start of the line, cut between clusters, that fits with the tail after it.
+  const auto longest_start = [&](const QString& tail) {
+    const std::vector<qsizetype> ends = cluster_ends(line);
+    std::size_t low = 0;  // ends[low] fits
+    std::size_t high = ends.size();
+    while (high - low > 1) {
+      const std::size_t middle = (low + high) / 2;
+      (fits(line.first(ends[middle]) + tail) ? low : high) = middle;
+    }
+    return ends[low];
+  };
+  if (line_end == text.size() && fits(line)) {
+    return {line, line.size()};
+  }
+  const qsizetype length = longest_start({});
+  return {line.first(length), length};
+}
+
+Shown elided_on_one_line(const QString& text, const QFont& font, int width) {
   qsizetype line_end = 0;
   while (line_end < text.size() && !is_line_break(text[line_end])) {
     ++line_end;
   }
   const bool more_lines = line_end < text.size();
-  return OneLine(text.first(line_end), font, colour, device, width, ellipsis,
-                 ellipsis && more_lines);
+  const QString line = text.first(line_end);
+  const QString ellipsis(QChar(0x2026));
+  const auto fits = [&](const QString& candidate) {
+    return LineLayout(candidate, font, Qt::LeftToRight, Qt::AlignLeft, width).natural_width() <=
+           width;
+  };
+  if (!more_lines && fits(line)) {
+    return {line, line.size()};
+  }
+  // As the style does it: the font's own eliding, of the line with "…" for the lines after it.
+  const QString candidate = more_lines ? line + ellipsis : line;
+  QString elided = QFontMetrics(font).elidedText(candidate, Qt::ElideRight, width);
+  qsizetype length = 0;
+  while (length < elided.size() && length < line.size() && elided[length] == line[length]) {
+    ++length;
+  }
+  // The emoji font may be wider than what the metrics measured: whole clusters go until it fits.
+  if (!fits(elided)) {
+    const std::vector<qsizetype> ends = cluster_ends(line);
+    auto end = std::ranges::upper_bound(ends, length);
+    do {
+      --end;
+      elided = line.first(*end) + ellipsis;
+    } while (end != ends.begin() && !fits(elided));
+    length = *end;
+  }
+  return {elided, length};
+}
+
+Shown shown_text(const QString& text, const QFont& font, int width, bool ellipsis) {
+  return ellipsis ? elided_on_one_line(text, font, width) : shown_on_one_line(text, font, width);
 }
 
 }  // namespace
 
 qsizetype shown_length(const QString& text, const QFont& font, int width, bool ellipsis) {
-  return first_line(text, font, Qt::black, nullptr, width, ellipsis).shown_length;
+  return shown_text(text, font, width, ellipsis).length;
 }
 
 void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
-                          const QString& text, const QFont& font, bool ellipsis) {
-  const OneLine one =
-      first_line(text, font, painter.pen().color(), painter.device(), rect.width(), ellipsis);
-  const QSize size(static_cast<int>(std::ceil(one.shown_width + one.tail_width)),
-                   static_cast<int>(std::ceil(one.height)));
-  const QRect box = QStyle::alignedRect(Qt::LeftToRight, alignment, size, rect);
-  QPointF top_left = box.topLeft();
-  if (alignment & Qt::AlignHCenter) {
-    // Centred as a text layout centres a line, to the fraction of a pixel.
-    top_left.setX(rect.x() + (rect.width() - one.shown_width - one.tail_width) / 2);
-  }
-  one.draw(painter, top_left);
+                          const QString& text, const QFont& font, bool ellipsis,
+                          Qt::LayoutDirection direction) {
+  const Shown shown = shown_text(text, font, rect.width(), ellipsis);
+  const LineLayout line(shown.text, font, direction, alignment, rect.width());
+  // Placed upright as the style places the text's first line, before it was cut.
+  const qreal height = shown.length == text.size()
+                           ? line.height()
+                           : LineLayout(text, font, direction, alignment, rect.width()).height();
+  const QRect box = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment & Qt::AlignVertical_Mask,
+                                        QSizeF(rect.width(), height).toSize(), rect);
+  line.draw(painter, QPointF(rect.x(), box.top()));
 }
 
 void EmojiHighlighter::highlightBlock(const QString& text) {
@@ -367,16 +291,12 @@ const QStyle& style_of(const QStyleOptionViewItem& item) {
   return item.widget != nullptr ? *item.widget->style() : *QApplication::style();
 }
 
-// Where the style draws an item's text. With the decoration drawn as selected, the style gives
-// the text the whole room beside the decoration, whatever the text; asking so spares laying the
-// text out once more.
+// Where the style draws an item's text: a centred text gets a box as wide as the text, at whole
+// pixels, and is centred in that.
 QRect text_area(const QStyleOptionViewItem& item) {
   const QStyle& style = style_of(item);
-  QStyleOptionViewItem room(item);
-  room.text.clear();
-  room.showDecorationSelected = true;
   const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
-  return style.subElementRect(QStyle::SE_ItemViewItemText, &room, item.widget)
+  return style.subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget)
       .adjusted(margin, 0, -margin, 0);
 }
 
@@ -403,7 +323,7 @@ void paint_view_item_on_one_line(QPainter& painter, const QStyleOptionViewItem& 
   painter.save();
   painter.setPen(item.palette.color(group, role));
   draw_line_with_emoji(painter, area, item.displayAlignment, item.text, item.font,
-                       item.textElideMode != Qt::ElideNone);
+                       item.textElideMode != Qt::ElideNone, item.direction);
   painter.restore();
 }
 

@@ -25,13 +25,17 @@ namespace hc {
 // Formats that give each run of emoji in the text the emoji font; empty when there is none.
 QList<QTextLayout::FormatRange> emoji_formats(const QString& text);
 
-// Draws the first line of text in rect, aligned as given, in the painter's pen, with its emoji
-// in colour. Text that does not fit is cut at the end between grapheme clusters, never inside
-// one, with "…" after it when `ellipsis`; so are more lines, as the item views show them.
+// Draws the first line of text in rect, as the item views draw a line: laid out in `direction`,
+// in visual order, aligned as given (the horizontal alignment taken in that direction), in the
+// painter's pen, its emoji in colour where the text layout puts them. With `ellipsis`, text that
+// does not fit, or more lines after it, is elided as the style elides it, ending in "…"; without,
+// it is cut at the end between grapheme clusters, never inside one.
 void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
-                          const QString& text, const QFont& font, bool ellipsis);
+                          const QString& text, const QFont& font, bool ellipsis,
+                          Qt::LayoutDirection direction = Qt::LeftToRight);
 
-// How much of the text, in code units, draw_line_with_emoji shows in a line `width` wide.
+// How much of the text, in code units from its start, draw_line_with_emoji shows in a line
+// `width` wide.
 qsizetype shown_length(const QString& text, const QFont& font, int width, bool ellipsis);
 
 // Gives the emoji of an edit box's text the emoji font, as the text is set or typed.

@@ -171,26 +171,31 @@ bool MainWindow::show_centred() {
     move(centred(size.grownBy(frame), area));
   }
   show();
-  shown_geometry_ = geometry();
   // The frame is known only once the window manager has put it around the window.
-  QTimer::singleShot(250, this, &MainWindow::fit_frame);
+  frame_checks_left_ = 20;
+  QTimer::singleShot(100, this, &MainWindow::fit_frame);
   return windowHandle() != nullptr && windowHandle()->handle() != nullptr;
 }
 
 void MainWindow::fit_frame() {
   const QScreen* screen = this->screen();
-  if (screen == nullptr || geometry() != shown_geometry_) {
+  if (screen == nullptr || windowHandle() == nullptr) {
+    return;
+  }
+  const QMargins frame = windowHandle()->frameMargins();
+  if (frame.isNull()) {
+    if (--frame_checks_left_ > 0) {
+      QTimer::singleShot(100, this, &MainWindow::fit_frame);
+    }
     return;
   }
   const QRect area = screen->availableGeometry();
-  const QMargins frame = windowHandle()->frameMargins();
   if (area.contains(frameGeometry())) {
     return;
   }
   const QSize size = fitted(this->size(), area, frame, minimumSize());
   resize(size);
   move(centred(size.grownBy(frame), area));
-  shown_geometry_ = geometry();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

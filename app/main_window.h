@@ -63,7 +63,7 @@ class MainWindow final : public QWidget {
 
   std::unique_ptr<Ui::MainWindow> ui_;
   std::optional<QSize> restored_size_;
-  QRect shown_geometry_;
+  int frame_checks_left_ = 0;
 };
 
 }  // namespace hc

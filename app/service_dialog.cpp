@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <fstream>
@@ -70,7 +71,6 @@ ServiceDialog::ServiceDialog(SettingsPlace place, QWidget* parent)
     edit->setMinimumWidth(fontMetrics().averageCharWidth() * 48);
     edit->setAccessibleName(QString::fromUtf8(design.label));
     auto* problem = new QLabel(this);
-    problem->setWordWrap(true);
     problem->setTextFormat(Qt::PlainText);
     QPalette colours = problem->palette();
     colours.setColor(QPalette::WindowText, Qt::darkRed);
@@ -99,6 +99,9 @@ ServiceDialog::ServiceDialog(SettingsPlace place, QWidget* parent)
   layout->addWidget(file_problem_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8(window_texts::dialog_ok));
+  buttons->button(QDialogButtonBox::Cancel)
+      ->setText(QString::fromUtf8(window_texts::dialog_cancel));
   connect(buttons, &QDialogButtonBox::accepted, this, &ServiceDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &ServiceDialog::reject);
   layout->addWidget(buttons);
@@ -136,6 +139,7 @@ void ServiceDialog::accept() {
   }
   if (first_wrong != nullptr) {
     first_wrong->edit->setFocus();
+    adjustSize();  // room for the problems told
     return;
   }
 
@@ -155,6 +159,7 @@ void ServiceDialog::accept() {
   if (problem) {
     file_problem_->setText(QString::fromStdString(*problem));
     file_problem_->show();
+    adjustSize();
     return;
   }
   written_ = std::move(settings).value();

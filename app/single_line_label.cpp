@@ -31,8 +31,9 @@ void SingleLineLabel::paintEvent(QPaintEvent*) {
   const QRect area = contentsRect().adjusted(inner, inner, -inner, -inner);
   painter.setPen(
       palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
-  draw_line_with_emoji(painter, area, QStyle::visualAlignment(layoutDirection(), alignment()),
-                       on_one_line(text()), font(), false);
+  // As a plain label draws it: the text in its own direction, aligned to its start.
+  draw_line_with_emoji(painter, area, alignment(), on_one_line(text()), font(), false,
+                       Qt::LayoutDirectionAuto);
 }
 
 }  // namespace hc

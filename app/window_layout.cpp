@@ -21,7 +21,7 @@ constexpr int button_bottom_margin = 104;  // from the button's top to the windo
 constexpr QSize button_size(80, 32);
 constexpr int content_width = 448;
 constexpr int note_width = 136;
-constexpr int narrowest_note = 72;  // three characters of its font still show
+constexpr int narrowest_note = 112;  // its two lines still fit its height in five characters a line
 
 }  // namespace
 

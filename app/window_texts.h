@@ -37,6 +37,8 @@ inline constexpr const char* comment_cookies_field = "评论 Cookie（可选）"
 inline constexpr const char* params_field = "params（可选）";
 inline constexpr const char* enc_sec_key_field = "enc_sec_key（可选）";
 inline constexpr const char* service_dialog_file = "保存到：";
+inline constexpr const char* dialog_ok = "确定";
+inline constexpr const char* dialog_cancel = "取消";
 inline constexpr const char* field_required = "请填写服务地址，例如 https://music.example.com";
 inline constexpr const char* field_placeholder = "这是占位地址，请填写真实的服务地址";
 

@@ -146,5 +146,34 @@ TEST_F(ColourEmojiWindowTest, EmojiAreDrawnInColour) {
   EXPECT_TRUE(coloured);
 }
 
+// The nickname label draws right-to-left and mixed text in visual order, as a plain label does,
+// and a nickname too long for it shows its start, cut between clusters: the same pixels as a
+// plain label holding just that start.
+TEST_F(ColourEmojiWindowTest, TheNicknameIsDrawnInVisualOrderAndCutAtItsStart) {
+  QLabel& nickname = window.nickname_label();
+  QLabel plain;
+  plain.setTextFormat(Qt::PlainText);
+  plain.setFont(nickname.font());
+  plain.setPalette(nickname.palette());
+  plain.setAlignment(nickname.alignment());
+  plain.resize(nickname.size());
+  const auto pixels = [](QLabel& label, const QString& text) {
+    label.setText(text);
+    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    label.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+  };
+  for (const char* text : {"שלום עולם", "مرحبا", "abc שלום 12 def", "שם משתמש ארוך מאוד מאוד מאוד",
+                           "اسم مستخدم طويل جدا جدا جدا جدا"}) {
+    SCOPED_TRACE(text);
+    const QString whole = QString::fromUtf8(text);
+    const qsizetype shown =
+        shown_length(whole, nickname.font(), nickname.contentsRect().width(), false);
+    EXPECT_EQ(shown<whole.size(), whole.size()> 20);  // the long ones are cut
+    EXPECT_EQ(pixels(nickname, whole), pixels(plain, whole.first(shown)));
+  }
+}
+
 }  // namespace
 }  // namespace hc

@@ -1,5 +1,8 @@
 #include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <string>
@@ -70,6 +73,61 @@ TEST_F(ListCellsTest, ACutCellsTipHoldsItsWholeText) {
   // Scrolled into view, the like count shows whole.
   comments.horizontalScrollBar()->setValue(comments.horizontalScrollBar()->maximum());
   EXPECT_EQ(tip_at(comments, 0, index_of(CommentColumn::liked_count), 3), QString());
+}
+
+// The list's cell painting against the style's own delegate, pixel by pixel, for texts in either
+// direction, with emoji, short and too long, in a left and a centred column, wide and narrow: the
+// same words in the same places, the same cut, the same "…".
+TEST_F(ListCellsTest, CellsPaintAsTheStylesDelegatePaintsThem) {
+  const std::vector<const char*> texts = {
+      "Hello, world",
+      "A comment much too long for the column it is shown in",
+      "晴天 周杰伦",
+      "这条评论很长，长得在一栏里放不下，还要再长一些",
+      "שלום עולם",
+      "זהו טקסט ארוך מאוד בעברית שלא נכנס בעמודה הצרה",
+      "مرحبا بالعالم",
+      "هذا نص عربي طويل جدا لا يتسع في العمود الضيق",
+      "abc שלום def עולם 123",
+      "שלום 🎧 עולם",
+      "🎧 hello 🎸 مرحبا 🎺 end of a long line that goes on",
+      "第一行\n第二行",
+      "שורה ראשונה\nשורה שנייה",
+  };
+  ReportView& comments = window.comment_list();
+  const int row = controls.insert_row(ListView::CommentList);
+  const QStyledItemDelegate reference;
+  int compared = 0;
+  for (const int column : {index_of(CommentColumn::number), index_of(CommentColumn::content)}) {
+    for (const char* text : texts) {
+      controls.set_cell_text(ListView::CommentList, row, column, code_page_text(text));
+      const QModelIndex index = comments.model()->index(row, column);
+      for (const int width : {40, 120, 400}) {
+        SCOPED_TRACE(std::string(text) + " in column " + std::to_string(column) + ", " +
+                     std::to_string(width) + " px");
+        QStyleOptionViewItem option;
+        option.initFrom(comments.viewport());
+        option.widget = &comments;
+        option.rect = QRect(0, 0, width, comments.rowHeight(row));
+        option.state = QStyle::State_Enabled | QStyle::State_Active;
+        option.font = comments.font();
+        option.fontMetrics = comments.fontMetrics();
+        option.textElideMode = comments.textElideMode();
+        option.decorationSize = comments.iconSize();
+        const auto painted = [&](const QAbstractItemDelegate& delegate) {
+          QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+          image.fill(Qt::white);
+          QPainter painter(&image);
+          delegate.paint(&painter, option, index);
+          return image;
+        };
+        const QImage ours = painted(*comments.itemDelegate());
+        EXPECT_EQ(ours, painted(reference));
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 2 * static_cast<int>(texts.size()) * 3);
 }
 
 }  // namespace

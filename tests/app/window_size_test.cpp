@@ -104,7 +104,7 @@ TEST_F(WindowSizeTest, TheMinimumFitsA1280By800ScreenAt150PercentWithEveryContro
   const QWidget& note = control(window, "NoteLabel");
   EXPECT_LT(content.geometry().right(), note.x());
   EXPECT_LT(note.width(), 136);
-  EXPECT_GE(content.width(), 400);
+  EXPECT_GE(content.width(), 380);
   EXPECT_LT(window.song_list().geometry().right(), control(window, "ArrowLabel").x());
 }
 
