@@ -46,9 +46,12 @@ QChartView* chart_view(QWidget* parent, const char* name) {
 }  // namespace
 
 QString no_history_text() {
+  // The commands on lines of their own, so that a narrow window does not break them.
   return QStringLiteral(
-      "存档里还没有这首歌：用 hotcomments export comments --chart --format sqlite "
-      "存一次排行榜，或用 systemctl --user enable --now hotcomments-archive.timer "
+      "存档里还没有这首歌：用\n"
+      "    hotcomments export comments --chart --format sqlite\n"
+      "存一次排行榜，或用\n"
+      "    systemctl --user enable --now hotcomments-archive.timer\n"
       "让它每天存一次。");
 }
 
@@ -61,6 +64,7 @@ HistoryWindow::HistoryWindow(const HistorySong& song, const QString& archive_pat
   auto* layout = new QVBoxLayout(this);
   message_ = new QLabel(QStringLiteral("正在读取存档……"), this);
   message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   places_ = chart_view(this, "排名历史");
   likes_ = chart_view(this, "点赞历史");
@@ -98,6 +102,7 @@ void HistoryWindow::show_read(const HistoryRead& read) {
   if (!read.history) {
     message_->setText(QStringLiteral("无法读取存档：") + QString::fromStdString(read.error));
   } else if (!read.history->latest) {
+    message_->setWordWrap(false);  // its lines are short, and a command is never broken
     message_->setText(no_history_text());
   } else {
     const SongHistory& history = *read.history;
@@ -122,6 +127,9 @@ void HistoryWindow::show_read(const HistoryRead& read) {
           static_cast<QWidget*>(list_label_), static_cast<QWidget*>(new_comments_)}) {
       part->show();
     }
+  }
+  if (places_->isHidden()) {
+    adjustSize();  // one sentence needs no room for the plots
   }
   emit history_shown();
 }
