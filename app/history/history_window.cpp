@@ -43,6 +43,12 @@ QChartView* chart_view(QWidget* parent, const char* name) {
   return view;
 }
 
+// The view owns its chart, but lets go of the one it had (an empty one it made itself).
+void set_chart(QChartView& view, std::unique_ptr<QChart> chart) {
+  const std::unique_ptr<QChart> previous(view.chart());
+  view.setChart(chart.release());
+}
+
 }  // namespace
 
 QString no_history_text() {
@@ -107,9 +113,9 @@ void HistoryWindow::show_read(const HistoryRead& read) {
   } else {
     const SongHistory& history = *read.history;
     message_->setText(QStringLiteral("共%1次存档。").arg(history.runs.size()));
-    places_->setChart(place_chart(history).release());  // the view owns its chart
+    set_chart(*places_, place_chart(history));
     places_->setAccessibleDescription(place_description(history));
-    likes_->setChart(likes_chart(history).release());
+    set_chart(*likes_, likes_chart(history));
     likes_->setAccessibleDescription(likes_description(history));
     ReportModel& model = new_comments_->report_model();
     for (const HistoryComment& comment : history.new_comments) {
