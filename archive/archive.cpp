@@ -11,138 +11,21 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <utility>
 
+#include "archive/comment_time.h"
+#include "archive/schema.h"
 #include "archive/sqlite_database.h"
 
 namespace hc {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* schema =
-    "CREATE TABLE runs(\n"
-    "  run_id INTEGER PRIMARY KEY,\n"
-    "  started_at TEXT NOT NULL,\n"
-    "  finished_at TEXT NOT NULL,\n"
-    "  service_root TEXT NOT NULL,\n"
-    "  songs INTEGER NOT NULL,\n"
-    "  failed INTEGER NOT NULL);\n"
-    "CREATE TABLE songs(\n"
-    "  run_id INTEGER NOT NULL REFERENCES runs(run_id),\n"
-    "  song_number INTEGER NOT NULL,\n"
-    "  artist TEXT NOT NULL,\n"
-    "  title TEXT NOT NULL,\n"
-    "  song_id TEXT NOT NULL,\n"
-    "  thread_id TEXT NOT NULL,\n"
-    "  PRIMARY KEY (run_id, song_number));\n"
-    "CREATE TABLE comments(\n"
-    "  run_id INTEGER NOT NULL REFERENCES runs(run_id),\n"
-    "  thread_id TEXT NOT NULL,\n"
-    "  number INTEGER NOT NULL,\n"
-    "  hot INTEGER NOT NULL CHECK (hot IN (0, 1)),\n"
-    "  nickname TEXT NOT NULL,\n"
-    "  content TEXT NOT NULL,\n"
-    "  time TEXT NOT NULL,\n"
-    "  avatar_url TEXT NOT NULL,\n"
-    "  likes TEXT NOT NULL,\n"
-    "  PRIMARY KEY (run_id, thread_id, number));\n"
-    "CREATE INDEX songs_by_thread ON songs(thread_id, run_id);\n"
-    "CREATE INDEX comments_by_thread ON comments(thread_id, run_id);\n";
-
-struct TableColumns {
-  const char* table;
-  std::vector<std::string> columns;
-};
-
-const std::vector<TableColumns>& our_tables() {
-  static const std::vector<TableColumns> tables = {
-      {"runs", {"run_id", "started_at", "finished_at", "service_root", "songs", "failed"}},
-      {"songs", {"run_id", "song_number", "artist", "title", "song_id", "thread_id"}},
-      {"comments",
-       {"run_id", "thread_id", "number", "hot", "nickname", "content", "time", "avatar_url",
-        "likes"}},
-  };
-  return tables;
-}
-
-enum class Contents { empty, ours };
-
-Result<std::int64_t> pragma_number(SqliteDatabase& database, const char* sql) {
-  Result<SqliteStatement> statement = database.prepare(sql);
-  if (!statement) {
-    return ErrorText{statement.error()};
-  }
-  SqliteStatement query = std::move(statement).value();
-  if (query.step() != SQLITE_ROW) {
-    return ErrorText{database.error()};
-  }
-  return query.number(0);
-}
-
-Result<std::vector<std::string>> names(SqliteDatabase& database, const char* sql,
-                                       const char* argument = nullptr) {
-  Result<SqliteStatement> statement = database.prepare(sql);
-  if (!statement) {
-    return ErrorText{statement.error()};
-  }
-  SqliteStatement query = std::move(statement).value();
-  if (argument != nullptr && !query.bind(1, std::string_view(argument))) {
-    return ErrorText{database.error()};
-  }
-  std::vector<std::string> found;
-  int step = SQLITE_ROW;
-  while ((step = query.step()) == SQLITE_ROW) {
-    found.push_back(query.text(0));
-  }
-  if (step != SQLITE_DONE) {
-    return ErrorText{database.error()};
-  }
-  return found;
-}
-
-// What the database holds: nothing yet, or our tables; otherwise why it is not ours. Only reads.
-Result<Contents> contents_of(SqliteDatabase& database) {
-  // The first read of the file: it fails here for a file that is not a database.
-  const Result<std::int64_t> application = pragma_number(database, "PRAGMA application_id");
-  if (!application) {
-    return ErrorText{"not an SQLite database (" + application.error() + ")"};
-  }
-  const Result<std::int64_t> version = pragma_number(database, "PRAGMA user_version");
-  const Result<std::vector<std::string>> tables =
-      names(database,
-            "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-            "ESCAPE '\\'");
-  if (!version || !tables) {
-    return ErrorText{"cannot read the database (" + (!version ? version.error() : tables.error()) +
-                     ")"};
-  }
-  const bool marked_ours = *application == archive_application_id;
-  if (*application != 0 && !marked_ours) {
-    return ErrorText{"a database of another program, not a hotcomments archive"};
-  }
-  if (*version > archive_version && marked_ours) {
-    return ErrorText{"made by a newer hotcomments (archive version " + std::to_string(*version) +
-                     "; this one knows version " + std::to_string(archive_version) + ")"};
-  }
-  if (*version == 0 && tables->empty()) {
-    return Contents::empty;
-  }
-  if (*version != archive_version || !marked_ours) {
-    return ErrorText{"a database of another program, not a hotcomments archive"};
-  }
-  for (const TableColumns& table : our_tables()) {
-    const Result<std::vector<std::string>> columns =
-        names(database, "SELECT name FROM pragma_table_info(?1)", table.table);
-    if (!columns || *columns != table.columns) {
-      return ErrorText{std::string("not a hotcomments archive: its table '") + table.table +
-                       "' is missing or has other columns"};
-    }
-  }
-  return Contents::ours;
-}
 
 std::int64_t integer_of(const std::string& text) {
   std::int64_t number = 0;
@@ -291,17 +174,8 @@ class Transaction {
   bool open_ = false;
 };
 
-Result<bool> make_tables(SqliteDatabase& database) {
-  const std::string create = schema + std::string("PRAGMA application_id = ") +
-                             std::to_string(archive_application_id) +
-                             ";\nPRAGMA user_version = " + std::to_string(archive_version) + ";\n";
-  if (!database.execute(create.c_str())) {
-    return ErrorText{"cannot make the tables: " + database.error()};
-  }
-  return true;
-}
-
-// The run's rows, inside the caller's transaction.
+// The run's rows, inside the caller's transaction: its songs, the texts of comments that no run
+// had before, and where each comment stood.
 Result<bool> insert_run(SqliteDatabase& database, const Archive::Run& run) {
   Result<SqliteStatement> run_statement = database.prepare(
       "INSERT INTO runs(started_at, finished_at, service_root, songs, failed) "
@@ -321,19 +195,36 @@ Result<bool> insert_run(SqliteDatabase& database, const Archive::Run& run) {
   Result<SqliteStatement> song = database.prepare(
       "INSERT INTO songs(run_id, song_number, artist, title, song_id, thread_id) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  Result<SqliteStatement> known = database.prepare(
+      "SELECT comment_id, nickname, content, time, avatar_url FROM comment_texts "
+      "WHERE thread_id = ?1");
+  Result<SqliteStatement> text = database.prepare(
+      "INSERT INTO comment_texts(thread_id, nickname, content, time, time_utc, avatar_url) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   // A thread that the chart lists twice is stored once.
-  Result<SqliteStatement> comment = database.prepare(
-      "INSERT OR IGNORE INTO comments(run_id, thread_id, number, hot, nickname, content, time, "
-      "avatar_url, likes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-  if (!song || !comment) {
-    return ErrorText{!song ? song.error() : comment.error()};
+  Result<SqliteStatement> place = database.prepare(
+      "INSERT OR IGNORE INTO comment_runs(run_id, comment_id, number, hot, likes, avatar_url) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  if (!song || !known || !text || !place) {
+    return ErrorText{!song    ? song.error()
+                     : !known ? known.error()
+                     : !text  ? text.error()
+                              : place.error()};
   }
   SqliteStatement insert_song = std::move(song).value();
-  SqliteStatement insert_comment = std::move(comment).value();
+  SqliteStatement find_texts = std::move(known).value();
+  SqliteStatement insert_text = std::move(text).value();
+  SqliteStatement insert_place = std::move(place).value();
+
+  struct Known {
+    std::int64_t id;
+    std::string avatar_url;
+  };
   // song: number, artist, title, id, thread_id; comment: number, hot, nickname, content, time,
   // avatar_url, likes.
   for (const Archive::Song& stored : *run.stored) {
     const std::vector<std::string>& cells = stored.cells;
+    const std::string& thread_id = cells.at(4);
     insert_song.reset();
     bool bound = insert_song.bind(1, run_id) && insert_song.bind(2, integer_of(cells.at(0)));
     for (int column = 1; column < 5; ++column) {
@@ -342,22 +233,56 @@ Result<bool> insert_run(SqliteDatabase& database, const Archive::Run& run) {
     if (!bound || insert_song.step() != SQLITE_DONE) {
       return ErrorText{"cannot add a song: " + database.error()};
     }
-    for (const std::vector<std::string>& comment_cells : stored.comments) {
-      insert_comment.reset();
-      bound = insert_comment.bind(1, run_id) &&
-              insert_comment.bind(2, std::string_view(cells.at(4))) &&
-              insert_comment.bind(3, integer_of(comment_cells.at(0))) &&
-              insert_comment.bind(4, std::int64_t{comment_cells.at(1) == "true" ? 1 : 0});
-      for (int column = 2; column < 7; ++column) {
-        bound =
-            bound && insert_comment.bind(column + 3, std::string_view(comment_cells.at(column)));
+
+    // The thread's comments that earlier runs had, by nickname, text and time.
+    std::map<std::tuple<std::string, std::string, std::string>, Known> texts;
+    find_texts.reset();
+    if (!find_texts.bind(1, std::string_view(thread_id))) {
+      return ErrorText{"cannot read the comments: " + database.error()};
+    }
+    int step = SQLITE_ROW;
+    while ((step = find_texts.step()) == SQLITE_ROW) {
+      texts.emplace(std::tuple{find_texts.text(1), find_texts.text(2), find_texts.text(3)},
+                    Known{find_texts.number(0), find_texts.text(4)});
+    }
+    if (step != SQLITE_DONE) {
+      return ErrorText{"cannot read the comments: " + database.error()};
+    }
+
+    for (const std::vector<std::string>& comment : stored.comments) {
+      const std::string& avatar_url = comment.at(5);
+      auto key = std::tuple{comment.at(2), comment.at(3), comment.at(4)};
+      auto found = texts.find(key);
+      if (found == texts.end()) {
+        insert_text.reset();
+        const std::optional<std::string> time_utc = time_utc_of(comment.at(4));
+        bound = insert_text.bind(1, std::string_view(thread_id)) &&
+                insert_text.bind(2, std::string_view(comment.at(2))) &&
+                insert_text.bind(3, std::string_view(comment.at(3))) &&
+                insert_text.bind(4, std::string_view(comment.at(4))) &&
+                (time_utc ? insert_text.bind(5, std::string_view(*time_utc))
+                          : insert_text.bind_null(5)) &&
+                insert_text.bind(6, std::string_view(avatar_url));
+        if (!bound || insert_text.step() != SQLITE_DONE) {
+          return ErrorText{"cannot add a comment: " + database.error()};
+        }
+        found =
+            texts.emplace(std::move(key), Known{database.last_insert_rowid(), avatar_url}).first;
       }
-      if (!bound || insert_comment.step() != SQLITE_DONE) {
+      insert_place.reset();
+      bound = insert_place.bind(1, run_id) && insert_place.bind(2, found->second.id) &&
+              insert_place.bind(3, integer_of(comment.at(0))) &&
+              insert_place.bind(4, std::int64_t{comment.at(1) == "true" ? 1 : 0}) &&
+              insert_place.bind(5, std::string_view(comment.at(6))) &&
+              (avatar_url == found->second.avatar_url
+                   ? insert_place.bind_null(6)
+                   : insert_place.bind(6, std::string_view(avatar_url)));
+      if (!bound || insert_place.step() != SQLITE_DONE) {
         return ErrorText{"cannot add a comment: " + database.error()};
       }
     }
   }
-  return true;
+  return refresh_statistics(database);
 }
 
 // After a run has committed, so that until then a stopped run leaves the file byte for byte.
@@ -370,7 +295,93 @@ void use_write_ahead_log(SqliteDatabase& database, const std::string& path) {
   (void)database.execute("PRAGMA journal_mode = WAL");
 }
 
+// Version 1 made into this version in one transaction of its own: on any failure the file is
+// left as it was.
+Result<bool> upgrade(SqliteDatabase& database) {
+  Transaction transaction(database);
+  if (!transaction.begin("BEGIN IMMEDIATE")) {
+    return ErrorText{"cannot upgrade the archive from version 1: " + database.error()};
+  }
+  // Again inside the transaction: another run may have upgraded it meanwhile.
+  const Result<Contents> contents = contents_of(database);
+  if (!contents) {
+    return ErrorText{contents.error()};
+  }
+  if (*contents == Contents::version_1) {
+    if (const Result<bool> upgraded = upgrade_from_version_1(database); !upgraded) {
+      return upgraded;
+    }
+  }
+  if (!transaction.commit()) {
+    return ErrorText{"cannot upgrade the archive from version 1: " + database.error()};
+  }
+  // The texts that version 1 held once per run leave most of its pages free: give them back.
+  // Failing that (no room for the copy), later runs fill them.
+  (void)database.execute("VACUUM");
+  return true;
+}
+
+// A path as an SQLite URI's path: the characters that the URI gives a meaning escaped.
+std::string uri_path(const std::string& path) {
+  std::string uri;
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
 }  // namespace
+
+Result<SqliteDatabase> open_archive_for_reading(const std::string& path, const ArchiveWait& wait) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    return ErrorText{path + ": no archive there"};
+  }
+  if (status.type() != fs::file_type::regular) {
+    return ErrorText{path + ": not a database file"};
+  }
+  const bool read_only = !writable(folder_of(path)) || !writable(path);
+  // SQLite could make no journal, log or shared memory beside it: read the file as it stands.
+  Result<SqliteDatabase> opened =
+      read_only
+          ? SqliteDatabase::open("file:" + uri_path(fs::absolute(path).string()) + "?immutable=1",
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
+          : SqliteDatabase::open(path, SQLITE_OPEN_READWRITE);
+  if (!opened) {
+    return ErrorText{path + ": cannot open the database: " + opened.error()};
+  }
+  SqliteDatabase database = std::move(opened).value();
+  {
+    LockWait lock_wait(wait);
+    lock_wait.attach(database);
+    const Result<Contents> contents = contents_of(database);
+    if (!contents) {
+      return ErrorText{path + ": " + contents.error()};
+    }
+    if (*contents == Contents::empty) {
+      return ErrorText{path + ": holds no run yet"};
+    }
+    if (*contents == Contents::version_1) {
+      if (read_only) {
+        return ErrorText{path +
+                         ": an archive of version 1, which can be upgraded only where it can be "
+                         "written"};
+      }
+      if (const Result<bool> upgraded = upgrade(database); !upgraded) {
+        return ErrorText{path + ": " + upgraded.error()};
+      }
+    }
+  }
+  database.set_busy_timeout(5000);  // a writer's commit on a rollback journal is short
+  return database;
+}
 
 std::string utc_iso_8601(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -396,7 +407,7 @@ Result<Archive> Archive::check(const std::string& path, ArchiveWait wait) {
     return ErrorText{path + ": cannot write there: " + std::strerror(errno)};
   }
   if (status.type() == fs::file_type::not_found) {
-    return Archive(path, std::move(wait));
+    return Archive(path, wait);
   }
   if (!writable(path)) {
     return ErrorText{path + ": cannot write the database: " + std::strerror(errno)};
@@ -411,10 +422,16 @@ Result<Archive> Archive::check(const std::string& path, ArchiveWait wait) {
   }
   LockWait lock_wait(wait);
   lock_wait.attach(database);
-  if (const Result<Contents> contents = contents_of(database); !contents) {
+  const Result<Contents> contents = contents_of(database);
+  if (!contents) {
     return ErrorText{path + ": " + contents.error()};
   }
-  return Archive(path, std::move(wait));
+  if (*contents == Contents::version_1) {
+    if (const Result<bool> upgraded = upgrade(database); !upgraded) {
+      return ErrorText{path + ": " + upgraded.error()};
+    }
+  }
+  return Archive(path, wait);
 }
 
 void Archive::add_song(std::vector<std::string> song,
@@ -514,10 +531,11 @@ bool Archive::add_to_existing(const Run& run) {
     if (!contents) {
       return fail(contents.error());
     }
-    if (*contents == Contents::empty) {
-      if (const Result<bool> tables = make_tables(database); !tables) {
-        return fail(tables.error());
-      }
+    const Result<bool> ready = *contents == Contents::empty       ? make_tables(database)
+                               : *contents == Contents::version_1 ? upgrade_from_version_1(database)
+                                                                  : Result<bool>(true);
+    if (!ready) {
+      return fail(ready.error());
     }
     if (const Result<bool> stored = insert_run(database, run); !stored) {
       return fail(stored.error());

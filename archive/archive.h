@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "archive/schema.h"
+#include "archive/sqlite_database.h"
 #include "cli/result.h"
 
 namespace hc {
 
-// The SQLite archive of export comments --chart: a database that grows by one run each time.
-//   runs(run_id, started_at, finished_at, service_root, songs, failed)
-//   songs(run_id, song_number, artist, title, song_id, thread_id)
-//   comments(run_id, thread_id, number, hot, nickname, content, time, avatar_url, likes)
-// Values are the export's texts, numbers as integers and hot as 0 or 1. PRAGMA user_version
-// holds the version of these tables, PRAGMA application_id marks the file as ours.
-inline constexpr int archive_version = 1;
-inline constexpr std::int32_t archive_application_id = 0x48434d54;  // "HCMT"
+// The SQLite archive of export comments --chart: a database that grows by one run each time
+// (its tables in archive/schema.h).
 
 // 2024-05-01T12:00:00Z
 std::string utc_iso_8601(std::chrono::system_clock::time_point time);
@@ -30,13 +26,20 @@ struct ArchiveWait {
   std::function<void()> waiting;  // called once, when a wait begins
 };
 
+// The archive for reading, such as the history of a song: a version 1 archive is upgraded
+// first (a file that cannot be is left as it was). Where this user cannot write the file or its
+// folder, it is opened read-only as immutable, since SQLite could make nothing beside it.
+Result<SqliteDatabase> open_archive_for_reading(const std::string& path,
+                                                const ArchiveWait& wait = {});
+
 // One run of the chart: kept in memory while its requests run, so that it holds no lock on the
 // file meanwhile, and written in one short transaction at the end.
 class Archive {
  public:
   // Before any request: the file may be missing (it is made when the run is stored), or an
   // archive of ours of a version this program knows, and the place must be writable. Otherwise
-  // one line saying why it is refused. Changes nothing.
+  // one line saying why it is refused. Changes nothing but a version 1 archive, which it
+  // upgrades in one transaction (on failure leaving it as it was, with the line why).
   static Result<Archive> check(const std::string& path, ArchiveWait wait = {});
 
   // One song and its comments, the cells as the export's chart and comment rows give them.

@@ -11,6 +11,10 @@ bool SqliteStatement::bind(int index, std::int64_t number) {
   return sqlite3_bind_int64(statement_.get(), index, number) == SQLITE_OK;
 }
 
+bool SqliteStatement::bind_null(int index) {
+  return sqlite3_bind_null(statement_.get(), index) == SQLITE_OK;
+}
+
 int SqliteStatement::step() {
   return sqlite3_step(statement_.get());
 }
@@ -66,8 +70,19 @@ std::int64_t SqliteDatabase::last_insert_rowid() const {
   return sqlite3_last_insert_rowid(database_.get());
 }
 
+void SqliteDatabase::set_busy_timeout(int milliseconds) {
+  sqlite3_busy_timeout(database_.get(), milliseconds);
+}
+
 void SqliteDatabase::set_busy_handler(int (*handler)(void*, int), void* context) {
   sqlite3_busy_handler(database_.get(), handler, context);
+}
+
+bool SqliteDatabase::define_function(const char* name, int arguments,
+                                     void (*function)(sqlite3_context*, int, sqlite3_value**)) {
+  return sqlite3_create_function_v2(database_.get(), name, arguments,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
+                                    nullptr, nullptr) == SQLITE_OK;
 }
 
 bool SqliteDatabase::read_only() const {

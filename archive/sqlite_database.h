@@ -19,6 +19,7 @@ class SqliteStatement {
   // Binds parameter `index` (from 1); false on failure.
   [[nodiscard]] bool bind(int index, std::string_view text);
   [[nodiscard]] bool bind(int index, std::int64_t number);
+  [[nodiscard]] bool bind_null(int index);
   // One step: SQLITE_ROW, SQLITE_DONE or an error code.
   int step();
   // Ready for new values and another run.
@@ -51,9 +52,14 @@ class SqliteDatabase {
   std::string error() const;
   // The rowid of the last row inserted on this connection.
   std::int64_t last_insert_rowid() const;
+  // How long a statement waits for another connection's lock before it fails.
+  void set_busy_timeout(int milliseconds);
   // What SQLite calls while another connection holds a lock: nonzero to try again. None for
   // no wait at all.
   void set_busy_handler(int (*handler)(void* context, int tries), void* context);
+  // A function of `arguments` arguments that SQL on this connection may call.
+  [[nodiscard]] bool define_function(const char* name, int arguments,
+                                     void (*function)(sqlite3_context*, int, sqlite3_value**));
   // The file could not be opened for writing and SQLite opened it read-only instead.
   bool read_only() const;
 

@@ -22,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "archive/comment_time.h"
 #include "cli/export_command.h"
 #include "tests/support/stalled_lookup.h"
 #include "tools/demo_data.h"
@@ -492,14 +491,14 @@ std::string archived_as_tsv(const fs::path& database, int run_id) {
   std::string tsv =
       "song_number\tsong_title\tthread_id\tnumber\thot\tnickname\tcontent\ttime\tavatar_url\t"
       "likes\ttime_utc\n";
-  for (auto& row : query(database,
-                         "SELECT s.song_number, s.title, c.thread_id, c.number, c.hot, "
-                         "c.nickname, c.content, c.time, c.avatar_url, c.likes FROM comments c "
-                         "JOIN songs s ON s.run_id = c.run_id AND s.thread_id = c.thread_id "
-                         "WHERE c.run_id = " +
-                             std::to_string(run_id) + " ORDER BY s.song_number, c.number")) {
+  for (auto& row :
+       query(database,
+             "SELECT s.song_number, s.title, c.thread_id, c.number, c.hot, "
+             "c.nickname, c.content, c.time, c.avatar_url, c.likes, c.time_utc FROM comments c "
+             "JOIN songs s ON s.run_id = c.run_id AND s.thread_id = c.thread_id "
+             "WHERE c.run_id = " +
+                 std::to_string(run_id) + " ORDER BY s.song_number, c.number")) {
     row[4] = row[4] == "1" ? "true" : "false";
-    row.push_back(time_utc_of(row[7]).value_or("none"));
     for (std::size_t i = 0; i < row.size(); ++i) {
       tsv += (i > 0 ? "\t" : "") + tsv_escaped(row[i]);
     }
@@ -543,7 +542,7 @@ TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
 
   EXPECT_EQ(query(database, "PRAGMA integrity_check"),
             (std::vector<std::vector<std::string>>{{"ok"}}));
-  EXPECT_EQ(query(database, "PRAGMA user_version")[0][0], "1");
+  EXPECT_EQ(query(database, "PRAGMA user_version")[0][0], "2");
   const auto runs = query(database,
                           "SELECT run_id, service_root, songs, failed, started_at, "
                           "finished_at FROM runs ORDER BY run_id");
@@ -565,6 +564,9 @@ TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
                 {"1", "1", "artist 1", "\xE3\x80\x8Asong 1\xE3\x80\x8B", "1001", "R_SO_4_1001"},
                 {"2", "1", "artist 1", "\xE3\x80\x8Asong 1\xE3\x80\x8B", "1001", "R_SO_4_1001"}}));
   EXPECT_EQ(query(database, "SELECT count(*) FROM songs WHERE run_id = 2")[0][0], "3");
+  // The second run's comments are the first's and one more: their texts are stored once.
+  EXPECT_EQ(query(database, "SELECT count(*) FROM comment_texts")[0][0],
+            query(database, "SELECT count(*) + 1 FROM comments WHERE run_id = 1")[0][0]);
   EXPECT_EQ(archived_as_tsv(database, 1), first_tsv.out);
   EXPECT_EQ(archived_as_tsv(database, 2), second_tsv.out);
 
@@ -596,13 +598,18 @@ TEST_F(ChartExport, ArchiveRefusesWhatIsNotOneOfOursAndLeavesItAsItWas) {
   Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
   archive.output = newer.string();
   ASSERT_EQ(run(archive).exit_code, 0);
-  query(newer, "PRAGMA user_version = 2");
+  query(newer, "PRAGMA user_version = 3");
   const fs::path other = folder_ / "other.db";
   query(other, "CREATE TABLE notes(text TEXT)");
   const fs::path text = folder_ / "notes.txt";
   std::ofstream(text) << "not a database, but mine\n";
   const fs::path folder = folder_ / "folder";
   fs::create_directory(folder);
+  // A version 1 archive holding a table of the user's that has a name version 2 needs.
+  const fs::path taken = folder_ / "taken.db";
+  fs::copy_file(fs::path(HOTCOMMENTS_SOURCE_DIR) / "tests/archive/fixtures/archive_v1.sqlite",
+                taken);
+  query(taken, "CREATE TABLE comment_texts(mine TEXT)");
 
   struct Case {
     fs::path file;
@@ -610,9 +617,10 @@ TEST_F(ChartExport, ArchiveRefusesWhatIsNotOneOfOursAndLeavesItAsItWas) {
   };
   const std::vector<Case> cases = {
       {text, ": not an SQLite database (file is not a database)"},
-      {newer, ": made by a newer hotcomments (archive version 2; this one knows version 1)"},
+      {newer, ": made by a newer hotcomments (archive version 3; this one knows version 2)"},
       {other, ": a database of another program, not a hotcomments archive"},
       {folder, ": not a database file"},
+      {taken, ": cannot upgrade the archive from version 1: table comment_texts already exists"},
       {folder_ / "missing" / "comments.db", ": cannot make the database there: no such folder"},
   };
   for (const Case& c : cases) {
