@@ -7,9 +7,10 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <thread>
+#include <utility>
 
 #include "app/code_page_qstring.h"
 #include "app/history/history_plots.h"
@@ -92,15 +93,33 @@ HistoryWindow::HistoryWindow(const HistorySong& song, const QString& archive_pat
   auto* close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(close_key, &QShortcut::activated, this, &QWidget::close);
 
-  connect(&watcher_, &QFutureWatcher<HistoryRead>::finished, this,
-          [this] { show_read(watcher_.result()); });
-  // The values go to the reading thread as copies; a window closed meanwhile drops the result.
-  watcher_.setFuture(QtConcurrent::run(read_history, QFile::encodeName(archive_path).toStdString(),
-                                       code_page_from_qstring(song.thread_id)));
+  // The reading thread gets copies of what it reads and shares only the job with the window.
+  // It is not joined: a window closed during a long read (an upgrade of version 1) closes at
+  // once, and the thread drops its result when it ends.
+  job_ = std::make_shared<HistoryReadJob>();
+  std::thread([job = job_, path = QFile::encodeName(archive_path).toStdString(),
+               thread_id = code_page_from_qstring(song.thread_id)] {
+    HistoryRead read = read_history(path, thread_id);
+    const std::lock_guard lock(job->mutex);
+    job->result = std::move(read);
+  }).detach();
+  // The read takes milliseconds; a short poll needs no signal from a thread that Qt does not
+  // know, and keeps the hand-over visible to the thread checkers.
+  poll_.setInterval(10);
+  connect(&poll_, &QTimer::timeout, this, &HistoryWindow::take_result);
+  poll_.start();
 }
 
-HistoryWindow::~HistoryWindow() {
-  watcher_.disconnect(this);
+void HistoryWindow::take_result() {
+  std::optional<HistoryRead> read;
+  {
+    const std::lock_guard lock(job_->mutex);
+    read = std::exchange(job_->result, std::nullopt);
+  }
+  if (read) {
+    poll_.stop();
+    show_read(*read);
+  }
 }
 
 void HistoryWindow::show_read(const HistoryRead& read) {
