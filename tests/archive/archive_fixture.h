@@ -61,8 +61,9 @@ class ArchiveFolder : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  // A copy of the version 1 archive that the program of the day before version 2 made: two runs
-  // of a chart of three songs from the demo service.
+  // A copy of a version 1 archive as the program made it before version 2 (built from commit
+  // e6ce8ed): two runs against the demo service, whose chart was cut to its first three songs
+  // on the way, so that the file stays small.
   fs::path version_1_copy(const std::string& name) const {
     const fs::path copy = folder_ / name;
     fs::copy_file(fs::path(HOTCOMMENTS_SOURCE_DIR) / "tests/archive/fixtures/archive_v1.sqlite",

@@ -788,5 +788,19 @@ TEST_F(ChartExport, ARunWaitsForAnotherWriterABoundedTimeAndAStopEndsTheWait) {
   EXPECT_TRUE(file_bytes(database) == before) << "the database changed";
 }
 
+// Each comment's texts once: four runs of the demo's whole chart stay within half of what
+// version 1 took (8.8 MB).
+TEST_F(ChartExport, FourRunsOfTheDemoChartTakeAtMostFourPointFourMegabytes) {
+  const fs::path database = folder_ / "comments.db";
+  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
+  archive.output = database.string();
+  for (int run_number = 0; run_number < 4; ++run_number) {
+    ASSERT_EQ(run(archive).exit_code, 0);
+  }
+  EXPECT_EQ(query(database, "SELECT count(*) FROM runs")[0][0], "4");
+  EXPECT_GT(std::stoi(query(database, "SELECT count(*) FROM comments")[0][0]), 4 * 9000);
+  EXPECT_LE(fs::file_size(database), 4'400'000u);
+}
+
 }  // namespace
 }  // namespace hc
