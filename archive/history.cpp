@@ -1,11 +1,9 @@
 #include "archive/history.h"
 
 #include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <filesystem>
 #include <map>
-#include <thread>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -17,26 +15,6 @@ namespace hc {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A writer holds the file only while it stores a run (and a reader never waits for it in WAL
-// mode); in the rollback journal a read waits up to two seconds for that rather than fail.
-int wait_for_writer(void*, int tries) {
-  constexpr int most_tries = 200;
-  if (tries >= most_tries) {
-    return 0;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return 1;
-}
-
-std::optional<std::int64_t> likes_of(std::string_view text) {
-  std::int64_t likes = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), likes);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-    return std::nullopt;
-  }
-  return likes;
-}
 
 using CommentKey = std::tuple<std::string, std::string, std::string>;  // nickname, text, time
 
@@ -55,39 +33,6 @@ Result<SqliteStatement> prepared(SqliteDatabase& database, std::string_view sql,
     return ErrorText{database.error()};
   }
   return query;
-}
-
-// Whether the file is an archive this program can read: ours, of a version it knows, or a
-// database that is still empty.
-Result<bool> has_tables(SqliteDatabase& database) {
-  Result<SqliteStatement> statement =
-      prepared(database,
-               "SELECT (SELECT application_id FROM pragma_application_id), "
-               "(SELECT user_version FROM pragma_user_version), "
-               "(SELECT count(*) FROM sqlite_schema WHERE type = 'table'), "
-               "(SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'runs')");
-  if (!statement) {
-    return ErrorText{"not an SQLite database (" + statement.error() + ")"};
-  }
-  SqliteStatement query = std::move(statement).value();
-  if (query.step() != SQLITE_ROW) {
-    return ErrorText{"not an SQLite database (" + database.error() + ")"};
-  }
-  const std::int64_t application = query.number(0);
-  const std::int64_t version = query.number(1);
-  const bool tables = query.number(2) > 0;
-  const bool runs = query.number(3) > 0;
-  if (application == 0 && version == 0 && !tables) {
-    return false;
-  }
-  if (application != archive_application_id || version < 1 || !runs) {
-    return ErrorText{"a database of another program, not a hotcomments archive"};
-  }
-  if (version > archive_version) {
-    return ErrorText{"made by a newer hotcomments (archive version " + std::to_string(version) +
-                     "; this one knows version " + std::to_string(archive_version) + ")"};
-  }
-  return true;
 }
 
 Result<SongHistory> read_history(SqliteDatabase& database, const std::string& thread_id) {
@@ -137,7 +82,8 @@ Result<SongHistory> read_history(SqliteDatabase& database, const std::string& th
   {
     Result<SqliteStatement> comments =
         prepared(database,
-                 "SELECT run_id, nickname, content, time, likes FROM comments "
+                 "SELECT run_id, nickname, content, time, likes_count IS NOT NULL, likes_count "
+                 "FROM comments "
                  "WHERE thread_id = ?1 AND hot = 1 ORDER BY run_id, number",
                  thread_id);
     if (!comments) {
@@ -147,9 +93,10 @@ Result<SongHistory> read_history(SqliteDatabase& database, const std::string& th
     int step = SQLITE_ROW;
     while ((step = query.step()) == SQLITE_ROW) {
       if (const auto run = run_index.find(query.number(0)); run != run_index.end()) {
-        hot[run->second].push_back({utf8_to_code_page(query.text(1)),
-                                    utf8_to_code_page(query.text(2)),
-                                    utf8_to_code_page(query.text(3)), likes_of(query.text(4))});
+        hot[run->second].push_back(
+            {utf8_to_code_page(query.text(1)), utf8_to_code_page(query.text(2)),
+             utf8_to_code_page(query.text(3)),
+             query.number(4) != 0 ? std::optional(query.number(5)) : std::nullopt});
       }
     }
     if (step != SQLITE_DONE) {
@@ -184,9 +131,9 @@ Result<SongHistory> read_history(SqliteDatabase& database, const std::string& th
     if (!history.runs[run].place) {
       continue;
     }
-    std::map<CommentKey, bool> before;
+    std::set<CommentKey> before;
     for (const HistoryComment& comment : hot[run]) {
-      before[key_of(comment)] = true;
+      before.insert(key_of(comment));
     }
     for (const HistoryComment& comment : latest) {
       if (!before.contains(key_of(comment))) {
@@ -203,26 +150,20 @@ Result<SongHistory> read_history(SqliteDatabase& database, const std::string& th
 
 Result<SongHistory> read_song_history(const std::string& path, std::string_view thread_id) {
   std::error_code error;
-  if (fs::status(path, error).type() == fs::file_type::not_found) {
-    return SongHistory{};
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found ||
+      (status.type() == fs::file_type::regular && fs::file_size(path, error) == 0)) {
+    return SongHistory{};  // no run has made it yet
   }
-  // Read-only: the window never makes or changes the file.
-  Result<SqliteDatabase> opened = SqliteDatabase::open(path, SQLITE_OPEN_READONLY);
+  // Upgrades a version 1 archive first, which is why this runs off the window's thread.
+  Result<SqliteDatabase> opened = open_archive_for_reading(path);
   if (!opened) {
-    return ErrorText{path + ": cannot open the archive: " + opened.error()};
+    return ErrorText{opened.error()};
   }
   SqliteDatabase database = std::move(opened).value();
-  database.set_busy_handler(wait_for_writer, nullptr);
   // One read transaction, so that a run committed meanwhile is seen whole or not at all.
   if (!database.execute("BEGIN")) {
     return ErrorText{path + ": " + database.error()};
-  }
-  const Result<bool> tables = has_tables(database);
-  if (!tables) {
-    return ErrorText{path + ": " + tables.error()};
-  }
-  if (!*tables) {
-    return SongHistory{};
   }
   Result<SongHistory> history = read_history(database, code_page_to_utf8(thread_id));
   if (!history) {

@@ -23,7 +23,7 @@ struct HistoryComment {
   std::string nickname;
   std::string content;
   std::string time;                   // the list's time text
-  std::optional<std::int64_t> likes;  // none when the like text is not a number
+  std::optional<std::int64_t> likes;  // none when the like text is not a number (likes_count)
 };
 
 // One hot comment's likes in each run; none where it was not among the song's hot comments.
@@ -47,10 +47,10 @@ struct SongHistory {
 
 inline constexpr std::size_t history_top_comments = 5;
 
-// The history of the song whose comment thread is `thread_id` (its hidden column's text).
-// Reads the archive at `path` without writing to it; a missing file is an archive without
-// runs. On error, one line naming the file: not an archive of ours, or of a newer version, or
-// not readable.
+// The history of the song whose comment thread is `thread_id` (its hidden column's text) in
+// the archive at `path`, upgrading a version 1 archive first (open_archive_for_reading); a
+// missing or empty file is an archive without runs. On error, one line naming the file: not
+// an archive of ours, of a newer version, one that cannot be upgraded, or not readable.
 Result<SongHistory> read_song_history(const std::string& path, std::string_view thread_id);
 
 }  // namespace hc

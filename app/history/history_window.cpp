@@ -7,9 +7,10 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <thread>
+#include <utility>
 
 #include "app/code_page_qstring.h"
 #include "app/history/history_plots.h"
@@ -43,12 +44,21 @@ QChartView* chart_view(QWidget* parent, const char* name) {
   return view;
 }
 
+// The view owns its chart, but lets go of the one it had (an empty one it made itself).
+void set_chart(QChartView& view, std::unique_ptr<QChart> chart) {
+  const std::unique_ptr<QChart> previous(view.chart());
+  view.setChart(chart.release());
+}
+
 }  // namespace
 
 QString no_history_text() {
+  // The commands on lines of their own, so that a narrow window does not break them.
   return QStringLiteral(
-      "存档里还没有这首歌：用 hotcomments export comments --chart --format sqlite "
-      "存一次排行榜，或用 systemctl --user enable --now hotcomments-archive.timer "
+      "存档里还没有这首歌：用\n"
+      "    hotcomments export comments --chart --format sqlite\n"
+      "存一次排行榜，或用\n"
+      "    systemctl --user enable --now hotcomments-archive.timer\n"
       "让它每天存一次。");
 }
 
@@ -61,6 +71,7 @@ HistoryWindow::HistoryWindow(const HistorySong& song, const QString& archive_pat
   auto* layout = new QVBoxLayout(this);
   message_ = new QLabel(QStringLiteral("正在读取存档……"), this);
   message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   places_ = chart_view(this, "排名历史");
   likes_ = chart_view(this, "点赞历史");
@@ -82,15 +93,33 @@ HistoryWindow::HistoryWindow(const HistorySong& song, const QString& archive_pat
   auto* close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(close_key, &QShortcut::activated, this, &QWidget::close);
 
-  connect(&watcher_, &QFutureWatcher<HistoryRead>::finished, this,
-          [this] { show_read(watcher_.result()); });
-  // The values go to the reading thread as copies; a window closed meanwhile drops the result.
-  watcher_.setFuture(QtConcurrent::run(read_history, QFile::encodeName(archive_path).toStdString(),
-                                       code_page_from_qstring(song.thread_id)));
+  // The reading thread gets copies of what it reads and shares only the job with the window.
+  // It is not joined: a window closed during a long read (an upgrade of version 1) closes at
+  // once, and the thread drops its result when it ends.
+  job_ = std::make_shared<HistoryReadJob>();
+  std::thread([job = job_, path = QFile::encodeName(archive_path).toStdString(),
+               thread_id = code_page_from_qstring(song.thread_id)] {
+    HistoryRead read = read_history(path, thread_id);
+    const std::lock_guard lock(job->mutex);
+    job->result = std::move(read);
+  }).detach();
+  // The read takes milliseconds; a short poll needs no signal from a thread that Qt does not
+  // know, and keeps the hand-over visible to the thread checkers.
+  poll_.setInterval(10);
+  connect(&poll_, &QTimer::timeout, this, &HistoryWindow::take_result);
+  poll_.start();
 }
 
-HistoryWindow::~HistoryWindow() {
-  watcher_.disconnect(this);
+void HistoryWindow::take_result() {
+  std::optional<HistoryRead> read;
+  {
+    const std::lock_guard lock(job_->mutex);
+    read = std::exchange(job_->result, std::nullopt);
+  }
+  if (read) {
+    poll_.stop();
+    show_read(*read);
+  }
 }
 
 void HistoryWindow::show_read(const HistoryRead& read) {
@@ -98,13 +127,14 @@ void HistoryWindow::show_read(const HistoryRead& read) {
   if (!read.history) {
     message_->setText(QStringLiteral("无法读取存档：") + QString::fromStdString(read.error));
   } else if (!read.history->latest) {
+    message_->setWordWrap(false);  // its lines are short, and a command is never broken
     message_->setText(no_history_text());
   } else {
     const SongHistory& history = *read.history;
     message_->setText(QStringLiteral("共%1次存档。").arg(history.runs.size()));
-    places_->setChart(place_chart(history).release());  // the view owns its chart
+    set_chart(*places_, place_chart(history));
     places_->setAccessibleDescription(place_description(history));
-    likes_->setChart(likes_chart(history).release());
+    set_chart(*likes_, likes_chart(history));
     likes_->setAccessibleDescription(likes_description(history));
     ReportModel& model = new_comments_->report_model();
     for (const HistoryComment& comment : history.new_comments) {
@@ -122,6 +152,9 @@ void HistoryWindow::show_read(const HistoryRead& read) {
           static_cast<QWidget*>(list_label_), static_cast<QWidget*>(new_comments_)}) {
       part->show();
     }
+  }
+  if (places_->isHidden()) {
+    adjustSize();  // one sentence needs no room for the plots
   }
   emit history_shown();
 }

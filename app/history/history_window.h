@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QFutureWatcher>
+#include <QTimer>
 #include <QWidget>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,13 @@ struct HistoryRead {
   std::string error;  // when there is no history
 };
 
+// A read shared by the window and its reading thread: the thread leaves its result here, and
+// the window takes it. Either may go first.
+struct HistoryReadJob {
+  std::mutex mutex;
+  std::optional<HistoryRead> result;
+};
+
 // The history of one song: a plot of its place over the archive's runs (排名历史), one of the
 // likes of its top hot comments (点赞历史), and the list of its hot comments new in the latest
 // run (新的热评). Not modal; Esc closes it. The archive is read off the window's thread; until
@@ -31,7 +40,6 @@ class HistoryWindow final : public QWidget {
 
  public:
   HistoryWindow(const HistorySong& song, const QString& archive_path, QWidget* parent = nullptr);
-  ~HistoryWindow() override;
 
   bool loaded() const { return loaded_; }
 
@@ -39,6 +47,7 @@ class HistoryWindow final : public QWidget {
   void history_shown();
 
  private:
+  void take_result();
   void show_read(const HistoryRead& read);
 
   QLabel* message_ = nullptr;
@@ -46,7 +55,8 @@ class HistoryWindow final : public QWidget {
   QChartView* likes_ = nullptr;
   QLabel* list_label_ = nullptr;
   ReportView* new_comments_ = nullptr;
-  QFutureWatcher<HistoryRead> watcher_;
+  std::shared_ptr<HistoryReadJob> job_;
+  QTimer poll_;  // looks for the result until it is there
   bool loaded_ = false;
 };
 

@@ -175,6 +175,30 @@ TEST_F(SongHistoryTest, NoArchiveOrNoRunWithTheSongIsNoHistory) {
   EXPECT_TRUE(history->top_comments.empty());
 }
 
+TEST_F(SongHistoryTest, AVersionOneArchiveIsUpgradedAndRead) {
+  fs::copy_file(fs::path(HOTCOMMENTS_SOURCE_DIR) / "tests/archive/fixtures/archive_v1.sqlite",
+                path());
+  const Result<SongHistory> history = read_song_history(path(), "R_SO_4_1400007919");
+  ASSERT_TRUE(history) << history.error();
+  EXPECT_EQ(places(*history), (std::vector<std::optional<int>>{2, 2}));
+  ASSERT_EQ(history->top_comments.size(), history_top_comments);
+  for (const LikesLine& line : history->top_comments) {
+    ASSERT_TRUE(line.likes[0].has_value());
+    EXPECT_EQ(line.likes[0], line.likes[1]) << "the same day's data twice";
+  }
+  EXPECT_TRUE(history->compared);
+  EXPECT_TRUE(history->new_comments.empty());
+
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path().c_str(), &database, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* version = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(version, 0), archive_version) << "upgraded in place";
+  sqlite3_finalize(version);
+  sqlite3_close(database);
+}
+
 TEST_F(SongHistoryTest, FilesThatAreNoArchiveOfOursAreRefusedWithTheirName) {
   const auto run_sql = [this](const std::string& sql) {
     sqlite3* database = nullptr;
