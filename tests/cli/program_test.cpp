@@ -219,7 +219,7 @@ TEST_F(ExportTest, EmptyListIsACompleteExport) {
       {200, "application/json", R"({"hotComments":{"length":300000},"comments":[]})"});
   const ProgramRun comments = export_of({"comments", "T4"}, "tsv");
   EXPECT_EQ(comments.exit_code, 0) << comments.err;
-  EXPECT_EQ(comments.out, "number\thot\tnickname\tcontent\ttime\tavatar_url\tlikes\n");
+  EXPECT_EQ(comments.out, "number\thot\tnickname\tcontent\ttime\tavatar_url\tlikes\ttime_utc\n");
 }
 
 TEST_F(ExportTest, FailuresExitOneWithOneLineAndNothingOnStdout) {
