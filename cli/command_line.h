@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/result.h"
+#include "text/result.h"
 
 namespace hc {
 
