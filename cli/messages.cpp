@@ -1,5 +1,9 @@
 #include "cli/messages.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "cli/settings_file.h"
 #include "text/code_page.h"
 
@@ -9,27 +13,21 @@ namespace {
 
 // What the export's lines call a failure.
 std::string failure_words(FailureKind kind, int status) {
-  switch (kind) {
-    case FailureKind::none:
-      return "";
-    case FailureKind::cannot_connect:
-      return "cannot connect";
-    case FailureKind::timed_out:
-      return "timed out";
-    case FailureKind::transfer_failed:
-      return "the transfer broke off";
-    case FailureKind::too_many_redirects:
-      return "too many redirects";
-    case FailureKind::redirect_refused:
-      return "redirect refused";
-    case FailureKind::stopped:
-      return "stopped";
-    case FailureKind::server_error:
-      return "the server answered HTTP " + std::to_string(status);
-    case FailureKind::not_understood:
-      break;
+  if (kind == FailureKind::server_error) {
+    return "the server answered HTTP " + std::to_string(status);
   }
-  return "answer not understood";
+  static constexpr std::array<std::pair<FailureKind, std::string_view>, 7> words = {{
+      {FailureKind::none, ""},
+      {FailureKind::cannot_connect, "cannot connect"},
+      {FailureKind::timed_out, "timed out"},
+      {FailureKind::transfer_failed, "the transfer broke off"},
+      {FailureKind::too_many_redirects, "too many redirects"},
+      {FailureKind::redirect_refused, "redirect refused"},
+      {FailureKind::stopped, "stopped"},
+  }};
+  const auto found =
+      std::ranges::find(words, kind, &std::pair<FailureKind, std::string_view>::first);
+  return std::string(found != words.end() ? found->second : "answer not understood");
 }
 
 }  // namespace

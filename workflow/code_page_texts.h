@@ -9,15 +9,12 @@ namespace hc::code_page {
 // Every constant of the handlers that is not ASCII, written as UTF-8 and used in the program's
 // code page (the bytes of GBK, which GB18030 keeps). A new one is one more line here.
 
-inline const CodePageText open_title{"《"};
-inline const CodePageText close_title{"》"};
+// Around a song's title.
+inline const CodePageText open_title{"《"}, close_title{"》"};
 
-inline const CodePageText year{"年"};
-inline const CodePageText month{"月"};
-inline const CodePageText day{"日"};
-inline const CodePageText hour{"时"};
-inline const CodePageText minute{"分"};
-inline const CodePageText second{"秒"};
+// The units of a comment's time.
+inline const CodePageText year{"年"}, month{"月"}, day{"日"}, hour{"时"}, minute{"分"},
+    second{"秒"};
 
 // Between a comment's text and the song title in the details box.
 inline constexpr std::string_view details_separator = "\r\n\r\n-----";
