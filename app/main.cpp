@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
     std::fputs(hc::help_text().c_str(), stdout);
     return hc::exit_code::done;
   }
+  if (invocation.command == hc::Command::service_configured && !invocation.needs_service) {
+    return hc::exit_code::done;
+  }
   if (invocation.command == hc::Command::version) {
     std::fputs(hc::version_text().c_str(), stdout);
     return hc::exit_code::done;
@@ -92,6 +95,9 @@ int main(int argc, char** argv) {
     return hc::exit_code::refused;
   }
 
+  if (invocation.command == hc::Command::service_configured) {
+    return hc::service_configured(*settings) ? hc::exit_code::done : hc::exit_code::failed;
+  }
   if (invocation.command == hc::Command::window) {
     return run_window(argc, argv, *settings, invocation);
   }
