@@ -9,7 +9,9 @@
 namespace hc {
 
 // A constant text of the program's code page, written in the source as UTF-8 (source files are
-// UTF-8) and made into the code page once, on first use: start-up converts nothing.
+// UTF-8) and made into the code page once, on first use: start-up converts nothing. Declare
+// one without const: its conversion is written into it, so it must not be put in read-only
+// memory.
 class CodePageText {
  public:
   explicit constexpr CodePageText(std::string_view utf8) : utf8_(utf8) {}

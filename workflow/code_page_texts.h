@@ -10,23 +10,22 @@ namespace hc::code_page {
 // code page (the bytes of GBK, which GB18030 keeps). A new one is one more line here.
 
 // Around a song's title.
-inline const CodePageText open_title{"《"}, close_title{"》"};
+inline CodePageText open_title{"《"}, close_title{"》"};
 
 // The units of a comment's time.
-inline const CodePageText year{"年"}, month{"月"}, day{"日"}, hour{"时"}, minute{"分"},
-    second{"秒"};
+inline CodePageText year{"年"}, month{"月"}, day{"日"}, hour{"时"}, minute{"分"}, second{"秒"};
 
 // Between a comment's text and the song title in the details box.
 inline constexpr std::string_view details_separator = "\r\n\r\n-----";
 
 // The short messages that tell why a request failed.
-inline const CodePageText cannot_connect{"无法连接服务器"};
-inline const CodePageText timed_out{"服务器响应超时"};
-inline const CodePageText transfer_failed{"网络传输中断"};
-inline const CodePageText server_error{"服务器返回错误"};
-inline const CodePageText not_understood{"无法识别服务器的回答"};
+inline CodePageText cannot_connect{"无法连接服务器"};
+inline CodePageText timed_out{"服务器响应超时"};
+inline CodePageText transfer_failed{"网络传输中断"};
+inline CodePageText server_error{"服务器返回错误"};
+inline CodePageText not_understood{"无法识别服务器的回答"};
 // Around the status after server_error: "（HTTP 500）".
-inline const CodePageText open_status{"（HTTP "};
-inline const CodePageText close_status{"）"};
+inline CodePageText open_status{"（HTTP "};
+inline CodePageText close_status{"）"};
 
 }  // namespace hc::code_page

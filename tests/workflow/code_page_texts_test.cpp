@@ -42,7 +42,7 @@ TEST(CodePageTexts, AreTheBytesOfGbk) {
 
 // Threads that use a text for the first time at once all get it whole.
 TEST(CodePageTexts, FirstUseFromManyThreads) {
-  static const CodePageText text{"网络传输中断"};
+  static CodePageText text{"网络传输中断"};
   std::vector<std::jthread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([] {
