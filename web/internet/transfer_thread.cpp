@@ -179,7 +179,8 @@ int TransferThread::poll_timeout_ms(bool running, Clock::time_point idle_since) 
 }
 
 bool TransferThread::work_waits() const {
-  return quitting_ || !arrived_.empty() || closes_asked_ > closes_done_ ||
+  // A close waits for the transfers to end, so it is work only once none runs.
+  return quitting_ || !arrived_.empty() || (closes_asked_ > closes_done_ && running_.empty()) ||
          std::ranges::any_of(running_, [](const Job* job) { return job->stop_asked; });
 }
 
