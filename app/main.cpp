@@ -17,15 +17,13 @@
 #include "app/main_window.h"
 #include "app/window_controls.h"
 #include "cli/command_line.h"
+#include "cli/exit_codes.h"
 #include "cli/export_command.h"
 #include "cli/messages.h"
 #include "cli/settings_file.h"
 #include "workflow/workflow.h"
 
 namespace {
-
-constexpr int exit_failure = 1;
-constexpr int exit_usage = 2;
 
 void report_fatal(const char* message) {
   std::fprintf(stderr, "hotcomments: %s\n", message);
@@ -54,7 +52,7 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
   const bool verbose = invocation.verbose;
   if (const auto missing = hc::missing_display()) {
     std::fprintf(stderr, "hotcomments: %s\n", missing->c_str());
-    return exit_failure;
+    return hc::exit_code::failed;
   }
   const std::unique_ptr<QApplication> application = hc::open_application(argc, argv, verbose);
 
@@ -77,7 +75,7 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
 
   if (!window.show_centred()) {
     report_fatal("无法创建主窗口，程序退出。");
-    return exit_failure;
+    return hc::exit_code::failed;
   }
   // For timing start-up (scripts/bench): leave once the window has been drawn for the first time.
   if (qEnvironmentVariableIsSet("HOTCOMMENTS_EXIT_WHEN_SHOWN")) {
@@ -85,7 +83,7 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
       QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     window.repaint();
-    return 0;
+    return hc::exit_code::done;
   }
   return QApplication::exec();
 }
@@ -101,16 +99,19 @@ int main(int argc, char** argv) {
     if (meant_for_window(argc, argv)) {
       show_when_unseen(argc, argv, parsed.error());
     }
-    return exit_usage;
+    return hc::exit_code::refused;
   }
   const hc::Invocation& invocation = *parsed;
   if (invocation.command == hc::Command::help) {
     std::fputs(hc::help_text().c_str(), stdout);
-    return 0;
+    return hc::exit_code::done;
+  }
+  if (invocation.command == hc::Command::service_configured && !invocation.needs_service) {
+    return hc::exit_code::done;
   }
   if (invocation.command == hc::Command::version) {
     std::fputs(hc::version_text().c_str(), stdout);
-    return 0;
+    return hc::exit_code::done;
   }
 
   const std::optional<std::filesystem::path> file = hc::settings_file_path(invocation.config_file);
@@ -125,9 +126,12 @@ int main(int argc, char** argv) {
     if (invocation.command == hc::Command::window) {
       show_when_unseen(argc, argv, settings.error());
     }
-    return exit_usage;
+    return hc::exit_code::refused;
   }
 
+  if (invocation.command == hc::Command::service_configured) {
+    return hc::service_configured(*settings) ? hc::exit_code::done : hc::exit_code::failed;
+  }
   if (invocation.command == hc::Command::window) {
     // The archive that export --format sqlite writes by default; none to read without a place.
     const hc::Result<std::filesystem::path> archive = hc::load_archive_path(file);

@@ -124,8 +124,9 @@ void ServiceDialog::accept() {
       if (field.key == setting_keys::root_url) {
         problem = QString::fromUtf8(window_texts::field_required);
       }
-    } else if (const auto wrong = setting_problem(field.key, value)) {
-      problem = QString::fromStdString(*wrong);
+    } else if (const auto checked = with_setting(built_in_service_settings(), field.key, value);
+               !checked) {
+      problem = QString::fromStdString(checked.error());
     } else if (field.key == setting_keys::root_url &&
                !service_configured(settings_for_root(value))) {
       problem = QString::fromUtf8(window_texts::field_placeholder);

@@ -11,15 +11,7 @@ namespace {
 // Set by the build from the project's version.
 constexpr const char* program_version = HOTCOMMENTS_VERSION;
 
-constexpr const char* usage =
-    "Usage: hotcomments [--service-root URL] [--config FILE] [--verbose]\n"
-    "       hotcomments export chart [--format tsv|csv|json] [--output FILE] [options]\n"
-    "       hotcomments export comments THREAD_ID [--format tsv|csv|json] [--output FILE]\n"
-    "                   [options]\n"
-    "       hotcomments export comments --chart [--format tsv|csv|json|sqlite]\n"
-    "                   [--output FILE] [--jobs N] [--quiet] [options]\n";
-
-constexpr const char* help_body =
+constexpr const char* help_intro =
     "\n"
     "Without a command, opens the window for reading the hot comments of the music service.\n"
     "export writes what the window's lists would show to standard output in UTF-8, without a\n"
@@ -28,31 +20,12 @@ constexpr const char* help_body =
     "\"export comments --chart\" the comments of every song of the chart, each row led by the\n"
     "song's number, title and thread id. An export is written whole or not at all.\n"
     "\n"
-    "Options:\n"
-    "  --service-root URL   the service's root address, http:// or https://; overrides the\n"
-    "                       settings file's root_url\n"
-    "  --config FILE        the settings file to read instead of\n"
-    "                       $XDG_CONFIG_HOME/hotcomments/hotcomments.conf\n"
-    "                       (~/.config/hotcomments/hotcomments.conf by default)\n"
-    "  --verbose            one line on standard error for every request: method, URL,\n"
-    "                       status, bytes received and milliseconds\n"
-    "  --format FORMAT      export only: tsv (the default), csv or json; with --chart also\n"
-    "                       sqlite, which adds the run to the SQLite database named by\n"
-    "                       --output (made when missing), by default the archive that the\n"
-    "                       window's history reads: the settings file's archive, else\n"
-    "                       $XDG_DATA_HOME/hotcomments/archive.sqlite\n"
-    "                       (~/.local/share/hotcomments/archive.sqlite)\n"
-    "  --output FILE        export only: write to FILE instead of standard output; it\n"
-    "                       appears when the export is complete\n"
-    "  --chart              export comments: the comments of every song of the chart\n"
-    "  --jobs N             with --chart: at most N comment requests at once, 1 to 16\n"
-    "                       (default 4)\n"
-    "  --quiet              export only: no progress line on a terminal\n"
-    "  -h, --help           show this help and exit\n"
-    "  -v, --version        show the version and exit\n"
+    "Options:\n";
+
+constexpr const char* help_end =
     "\n"
     "Columns: chart: number, artist, title, id, thread_id\n"
-    "         comments: number, hot, nickname, content, time, avatar_url, likes\n"
+    "         comments: number, hot, nickname, content, time, avatar_url, likes, time_utc\n"
     "         comments --chart: song_number, song_title, thread_id, then those of comments\n"
     "\n"
     "Exit status: 0 done; 1 a request failed (with --chart: the chart's, or a song's after\n"
@@ -60,22 +33,34 @@ constexpr const char* help_body =
     "argument, settings file or --output database; 128 + the signal's number (130 for\n"
     "Ctrl+C) when stopped by a signal, with nothing written.\n";
 
+// Where the help text of an option begins, and the width of the usage lines.
+constexpr std::size_t help_column = 23;
+constexpr std::size_t usage_width = 86;
+
 std::string text_of(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
-struct Options {
-  QCommandLineOption help{{"h", "help"}, "Show the help."};
-  QCommandLineOption version{{"v", "version"}, "Show the version."};
-  QCommandLineOption service_root{"service-root", "The service's root address.", "URL"};
-  QCommandLineOption config{"config", "The settings file.", "FILE"};
-  QCommandLineOption verbose{"verbose", "Log every request."};
-  QCommandLineOption format{"format", "Export format.", "FORMAT"};
-  QCommandLineOption output{"output", "Export to a file.", "FILE"};
-  QCommandLineOption chart{"chart", "The comments of the whole chart."};
-  QCommandLineOption jobs{"jobs", "Comment requests at once.", "N"};
-  QCommandLineOption quiet{"quiet", "No progress line."};
-};
+QString q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The table's option as Qt's parser takes it.
+QCommandLineOption parser_option(const OptionEntry& entry) {
+  QStringList names;
+  if (!entry.short_name.empty()) {
+    names.push_back(q(entry.short_name));
+  }
+  names.push_back(q(entry.name));
+  return QCommandLineOption(names, q(entry.help), q(entry.value_name));
+}
+
+const OptionEntry* option_named(std::string_view name) {
+  const auto found = std::ranges::find_if(command_line_options, [name](const OptionEntry& o) {
+    return o.name == name || (!o.short_name.empty() && o.short_name == name);
+  });
+  return found == command_line_options.end() ? nullptr : &*found;
+}
 
 std::optional<ExportFormat> format_named(const QString& name) {
   if (name == "tsv") {
@@ -108,11 +93,7 @@ std::optional<int> jobs_named(const QString& text) {
 // option as it was given: an unknown option, a value missing at the end, or a value given to
 // a switch. Options are read as the parser reads them: "-name" as "--name", a value after "="
 // or in the next argument, nothing after "--".
-std::string option_error(const QStringList& arguments, const Options& options,
-                         const QString& parser_error) {
-  const QList<const QCommandLineOption*> known = {
-      &options.help,   &options.version, &options.service_root, &options.config, &options.verbose,
-      &options.format, &options.output,  &options.chart,        &options.jobs,   &options.quiet};
+std::string option_error(const QStringList& arguments, const QString& parser_error) {
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (argument == QLatin1String("--")) {
@@ -127,12 +108,11 @@ std::string option_error(const QStringList& arguments, const Options& options,
     if (name.startsWith(QLatin1Char('-'))) {
       name.remove(0, 1);
     }
-    const auto option = std::ranges::find_if(
-        known, [&name](const QCommandLineOption* o) { return o->names().contains(name); });
-    if (option == known.end()) {
+    const OptionEntry* option = option_named(text_of(name));
+    if (option == nullptr) {
       return "unknown option '" + text_of(given) + "'";
     }
-    const bool takes_value = !(*option)->valueName().isEmpty();
+    const bool takes_value = !option->value_name.empty();
     if (takes_value && equals < 0) {
       if (i + 1 == arguments.size()) {
         return text_of(given) + " needs a value";
@@ -176,41 +156,40 @@ Result<Invocation> command_from(const QStringList& positional, bool chart, Invoc
 }
 
 // The options that only some commands take, checked against the command.
-Result<Invocation> export_options(const QCommandLineParser& parser, const Options& options,
-                                  Invocation invocation) {
+Result<Invocation> export_options(const QCommandLineParser& parser, Invocation invocation) {
   const bool exporting = invocation.command != Command::window;
   const bool chart_wide = invocation.command == Command::export_chart_comments;
-  for (const QCommandLineOption* option : {&options.format, &options.output, &options.quiet}) {
-    if (!exporting && parser.isSet(*option)) {
-      return ErrorText{"--" + text_of(option->names().front()) + " applies to export only"};
+  for (const char* option : {"format", "output", "quiet"}) {
+    if (!exporting && parser.isSet(option)) {
+      return ErrorText{"--" + std::string(option) + " applies to export only"};
     }
   }
-  if (parser.isSet(options.format)) {
-    const std::optional<ExportFormat> format = format_named(parser.value(options.format));
+  if (parser.isSet("format")) {
+    const std::optional<ExportFormat> format = format_named(parser.value("format"));
     if (!format) {
       return ErrorText{"--format must be tsv, csv, json or sqlite, not '" +
-                       text_of(parser.value(options.format)) + "'"};
+                       text_of(parser.value("format")) + "'"};
     }
     invocation.format = *format;
   }
-  if (parser.isSet(options.jobs)) {
+  if (parser.isSet("jobs")) {
     if (!chart_wide) {
       return ErrorText{"--jobs applies to export comments --chart only"};
     }
-    const std::optional<int> jobs = jobs_named(parser.value(options.jobs));
+    const std::optional<int> jobs = jobs_named(parser.value("jobs"));
     if (!jobs) {
       return ErrorText{"--jobs must be a number from 1 to " + std::to_string(most_jobs) +
-                       ", not '" + text_of(parser.value(options.jobs)) + "'"};
+                       ", not '" + text_of(parser.value("jobs")) + "'"};
     }
     invocation.jobs = *jobs;
   }
-  if (parser.isSet(options.output)) {
-    invocation.output = text_of(parser.value(options.output));
+  if (parser.isSet("output")) {
+    invocation.output = text_of(parser.value("output"));
     if (invocation.output->empty()) {
       return ErrorText{"--output needs a file name"};
     }
   }
-  invocation.quiet = parser.isSet(options.quiet);
+  invocation.quiet = parser.isSet("quiet");
   if (invocation.format == ExportFormat::sqlite) {
     if (!chart_wide) {
       return ErrorText{"--format sqlite applies to export comments --chart only"};
@@ -222,37 +201,44 @@ Result<Invocation> export_options(const QCommandLineParser& parser, const Option
 }  // namespace
 
 Result<Invocation> parse_arguments(const QStringList& arguments) {
-  const Options options;
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.addOptions({options.help, options.version, options.service_root, options.config,
-                     options.verbose, options.format, options.output, options.chart, options.jobs,
-                     options.quiet});
+  for (const OptionEntry& entry : command_line_options) {
+    parser.addOption(parser_option(entry));
+  }
   if (!parser.parse(arguments)) {
-    return ErrorText{option_error(arguments, options, parser.errorText())};
+    return ErrorText{option_error(arguments, parser.errorText())};
   }
   Invocation invocation;
-  if (parser.isSet(options.help)) {
-    invocation.command = Command::help;
+  // Asked whether a service is configured, the answer for help and version is yes: they need
+  // none.
+  const bool question = parser.isSet("service-configured");
+  if (parser.isSet("help") || parser.isSet("version")) {
+    invocation.command = question               ? Command::service_configured
+                         : parser.isSet("help") ? Command::help
+                                                : Command::version;
+    invocation.needs_service = false;
     return invocation;
   }
-  if (parser.isSet(options.version)) {
-    invocation.command = Command::version;
-    return invocation;
+  if (parser.isSet("service-root")) {
+    invocation.service_root = text_of(parser.value("service-root"));
   }
-  if (parser.isSet(options.service_root)) {
-    invocation.service_root = text_of(parser.value(options.service_root));
+  if (parser.isSet("config")) {
+    invocation.config_file = text_of(parser.value("config"));
   }
-  if (parser.isSet(options.config)) {
-    invocation.config_file = text_of(parser.value(options.config));
-  }
-  invocation.verbose = parser.isSet(options.verbose);
+  invocation.verbose = parser.isSet("verbose");
   Result<Invocation> command =
-      command_from(parser.positionalArguments(), parser.isSet(options.chart), invocation);
+      command_from(parser.positionalArguments(), parser.isSet("chart"), invocation);
   if (!command) {
     return command;
   }
-  return export_options(parser, options, std::move(command).value());
+  Result<Invocation> checked = export_options(parser, std::move(command).value());
+  if (!checked || !question) {
+    return checked;
+  }
+  Invocation asked = std::move(checked).value();
+  asked.command = Command::service_configured;
+  return asked;
 }
 
 QStringList arguments_of(int argc, char** argv) {
@@ -264,11 +250,51 @@ QStringList arguments_of(int argc, char** argv) {
 }
 
 std::string usage_text() {
-  return usage;
+  std::string text;
+  for (const CommandEntry& command : command_line_commands) {
+    std::string line = std::string(text.empty() ? "Usage: " : "       ") + "hotcomments ";
+    if (!command.words.empty()) {
+      line += std::string(command.words) + " ";
+    }
+    // Long synopses go on below, under the commands.
+    const std::size_t indent = std::string_view("       hotcomments ").size();
+    for (std::string_view rest = command.synopsis; !rest.empty();) {
+      std::size_t cut = rest.size();
+      if (line.size() + rest.size() > usage_width) {
+        cut = rest.substr(0, usage_width - std::min(line.size(), usage_width)).rfind(" [");
+        cut = cut == std::string_view::npos || cut == 0 ? rest.size() : cut;
+      }
+      line += std::string(rest.substr(0, cut));
+      text += line + "\n";
+      rest = cut < rest.size() ? rest.substr(cut + 1) : std::string_view();
+      line = std::string(indent, ' ');
+    }
+  }
+  return text;
 }
 
 std::string help_text() {
-  return std::string(usage) + help_body;
+  std::string text = usage_text() + help_intro;
+  for (const OptionEntry& entry : command_line_options) {
+    std::string names = "  ";
+    if (!entry.short_name.empty()) {
+      names += "-" + std::string(entry.short_name) + ", ";
+    }
+    names += "--" + std::string(entry.name);
+    if (!entry.value_name.empty()) {
+      names += " " + std::string(entry.value_name);
+    }
+    std::string_view help = entry.help;
+    for (bool first = true; !help.empty(); first = false) {
+      const std::size_t end = std::min(help.find('\n'), help.size());
+      text +=
+          (first ? names + std::string(help_column - std::min(names.size(), help_column - 1), ' ')
+                 : std::string(help_column, ' ')) +
+          std::string(help.substr(0, end)) + "\n";
+      help = end < help.size() ? help.substr(end + 1) : std::string_view();
+    }
+  }
+  return text + help_end;
 }
 
 std::string version_text() {

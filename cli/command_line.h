@@ -2,10 +2,12 @@
 
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "cli/result.h"
+#include "text/result.h"
 
 namespace hc {
 
@@ -14,6 +16,7 @@ enum class Command {
   window,
   help,
   version,
+  service_configured,  // --service-configured: whether a service is configured, by exit code
   export_chart,
   export_comments,        // export comments THREAD_ID
   export_chart_comments,  // export comments --chart
@@ -34,7 +37,63 @@ struct Invocation {
   std::optional<std::string> output;  // --output FILE, instead of stdout
   int jobs = default_jobs;            // --jobs, from 1 to most_jobs
   bool quiet = false;                 // --quiet: no progress line
+  bool needs_service = true;          // false for help and version
 };
+
+// One option of the command line, as the parser, --help and the manual page know it.
+struct OptionEntry {
+  std::string_view name;        // the long name, "--" and this
+  std::string_view short_name;  // "-" and this, or empty
+  std::string_view value_name;  // the value's name in the help, empty for a switch
+  std::string_view help;        // lines of the help text, separated by "\n"
+};
+
+// Every option, in the order of --help.
+inline constexpr std::array<OptionEntry, 11> command_line_options = {{
+    {"service-root", "", "URL",
+     "the service's root address, http:// or https://; overrides the\n"
+     "settings file's root_url"},
+    {"config", "", "FILE",
+     "the settings file to read instead of\n"
+     "$XDG_CONFIG_HOME/hotcomments/hotcomments.conf\n"
+     "(~/.config/hotcomments/hotcomments.conf by default)"},
+    {"verbose", "", "",
+     "one line on standard error for every request: method, URL,\n"
+     "status, bytes received and milliseconds"},
+    {"format", "", "FORMAT",
+     "export only: tsv (the default), csv or json; with --chart also\n"
+     "sqlite, which adds the run to the SQLite database named by\n"
+     "--output (made when missing), by default the archive that the\n"
+     "window's history reads: the settings file's archive, else\n"
+     "$XDG_DATA_HOME/hotcomments/archive.sqlite\n"
+     "(~/.local/share/hotcomments/archive.sqlite)"},
+    {"output", "", "FILE",
+     "export only: write to FILE instead of standard output (- is\n"
+     "standard output); it appears when the export is complete"},
+    {"chart", "", "", "export comments: the comments of every song of the chart"},
+    {"jobs", "", "N",
+     "with --chart: at most N comment requests at once, 1 to 16\n"
+     "(default 4)"},
+    {"quiet", "", "", "export only: no progress line on a terminal"},
+    {"service-configured", "", "",
+     "do nothing but answer, by the exit status, whether a service is\n"
+     "configured for these arguments: 0 yes (or none is needed), 1 no"},
+    {"help", "h", "", "show this help and exit"},
+    {"version", "v", "", "show the version and exit"},
+}};
+
+// Every command: its words after the program's name, and what it does.
+struct CommandEntry {
+  std::string_view words;
+  std::string_view synopsis;  // what follows the words in the usage lines
+};
+inline constexpr std::array<CommandEntry, 4> command_line_commands = {{
+    {"", "[--service-root URL] [--config FILE] [--verbose]"},
+    {"export chart", "[--format tsv|csv|json] [--output FILE] [options]"},
+    {"export comments THREAD_ID", "[--format tsv|csv|json] [--output FILE] [options]"},
+    {"export comments --chart",
+     "[--format tsv|csv|json|sqlite] [--output FILE] [--jobs N] [--quiet] [options]"},
+}};
 
 // Reads the program's arguments (the first is the program's own name) with Qt's parser; on
 // error, one line naming what is wrong.

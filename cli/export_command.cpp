@@ -123,7 +123,7 @@ int run_table_export(const Invocation& invocation, const ServiceSettings& settin
   Result<ExportOutput> opened = ExportOutput::open(invocation.output, out);
   if (!opened) {
     std::fprintf(err, "hotcomments: %s\n", opened.error().c_str());
-    return exit_refused;
+    return exit_code::refused;
   }
   ExportOutput output = std::move(opened).value();
   ExportControls controls;
@@ -142,14 +142,14 @@ int run_table_export(const Invocation& invocation, const ServiceSettings& settin
   }
   if (controls.failure()) {
     report_failed(err, *controls.failure());
-    return exit_failed;
+    return exit_code::failed;
   }
   if (!output.write(write_table(table, invocation.format)) || !output.commit()) {
     std::fprintf(err, "hotcomments: export failed: cannot write the rows: %s\n",
                  std::strerror(errno));
-    return exit_failed;
+    return exit_code::failed;
   }
-  return exit_done;
+  return exit_code::done;
 }
 
 // Where the rows of --chart go, checked before any request is made.
@@ -217,7 +217,7 @@ int run_chart_comments_export(const Invocation& invocation, const ServiceSetting
   }
   if (!opened) {
     std::fprintf(err, "hotcomments: %s\n", opened.error().c_str());
-    return exit_refused;
+    return exit_code::refused;
   }
   const std::unique_ptr<ChartCommentsSink> sink = std::move(opened).value();
 
@@ -230,7 +230,7 @@ int run_chart_comments_export(const Invocation& invocation, const ServiceSetting
   }
   if (chart.failure()) {
     report_failed(err, *chart.failure());
-    return exit_failed;
+    return exit_code::failed;
   }
   std::vector<std::vector<std::string>> songs;
   std::vector<std::string> thread_ids;  // as the handler reads them, in the program's code page
@@ -240,7 +240,7 @@ int run_chart_comments_export(const Invocation& invocation, const ServiceSetting
   }
   if (!sink->begin()) {
     std::fprintf(err, "hotcomments: export failed: %s\n", sink->error().c_str());
-    return exit_failed;
+    return exit_code::failed;
   }
 
   ProgressLine progress(err, !invocation.quiet && ::isatty(::fileno(err)) == 1, songs.size());
@@ -274,13 +274,13 @@ int run_chart_comments_export(const Invocation& invocation, const ServiceSetting
       return exit_stopped;  // while it waited for the archive: nothing was stored
     }
     std::fprintf(err, "hotcomments: export failed: %s\n", sink->error().c_str());
-    return exit_failed;
+    return exit_code::failed;
   }
   for (const LeftOut& song : left_out) {
     std::fprintf(err, "hotcomments: left out %s: %s\n", escaped_text(song.thread_id).c_str(),
                  failure_description(song.failure).c_str());
   }
-  return left_out.empty() ? exit_done : exit_failed;
+  return left_out.empty() ? exit_code::done : exit_code::failed;
 }
 
 }  // namespace
@@ -298,13 +298,13 @@ int run_export(const Invocation& invocation, const ServiceSettings& settings, st
                  "hotcomments: export comments: \"%s\" is not a thread id (printable ASCII "
                  "without space, /, ?, #, %% or &)\n",
                  escaped_text(invocation.thread_id).c_str());
-    return exit_refused;
+    return exit_code::refused;
   }
   if (!service_configured(settings)) {
     std::fprintf(
         err, "hotcomments: no service is configured: %s\n",
         unconfigured_service_advice(settings_file_to_name(invocation.config_file)).c_str());
-    return exit_refused;
+    return exit_code::refused;
   }
   // Past the file size limit (ulimit -f) a write then fails with EFBIG, which the export reports
   // and cleans up after, instead of the signal ending the process and leaving the .part file.

@@ -8,13 +8,10 @@
 
 #include "cli/command_line.h"
 #include "cli/comment_jobs.h"
+#include "cli/exit_codes.h"
 #include "workflow/service_settings.h"
 
 namespace hc {
-
-inline constexpr int exit_done = 0;
-inline constexpr int exit_failed = 1;   // a request failed, or the rows could not be written
-inline constexpr int exit_refused = 2;  // a wrong argument, or no service configured
 
 // A thread id as export sends it in the comment request's path: printable ASCII without a
 // space or any of / ? # % &, so that it stays one path segment, unescaped. (The window sends

@@ -1,5 +1,7 @@
 #include "cli/interruption.h"
 
+#include "cli/exit_codes.h"
+
 namespace hc {
 
 Interruption::Interruption(std::stop_token outside) {
@@ -35,7 +37,7 @@ void Interruption::wait_for_signal() {
 
 int Interruption::exit_code() const {
   const int signal = signal_.load();
-  return 128 + (signal == 0 ? SIGINT : signal);
+  return exit_code::stopped_by(signal == 0 ? SIGINT : signal);
 }
 
 }  // namespace hc

@@ -1,9 +1,36 @@
 #include "cli/messages.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "cli/settings_file.h"
 #include "text/code_page.h"
 
 namespace hc {
+
+namespace {
+
+// What the export's lines call a failure.
+std::string failure_words(FailureKind kind, int status) {
+  if (kind == FailureKind::server_error) {
+    return "the server answered HTTP " + std::to_string(status);
+  }
+  static constexpr std::array<std::pair<FailureKind, std::string_view>, 7> words = {{
+      {FailureKind::none, ""},
+      {FailureKind::cannot_connect, "cannot connect"},
+      {FailureKind::timed_out, "timed out"},
+      {FailureKind::transfer_failed, "the transfer broke off"},
+      {FailureKind::too_many_redirects, "too many redirects"},
+      {FailureKind::redirect_refused, "redirect refused"},
+      {FailureKind::stopped, "stopped"},
+  }};
+  const auto found =
+      std::ranges::find(words, kind, &std::pair<FailureKind, std::string_view>::first);
+  return std::string(found != words.end() ? found->second : "answer not understood");
+}
+
+}  // namespace
 
 std::string request_log_line(const RequestOutcome& request) {
   const std::string status = request.status == 0 ? "-" : std::to_string(request.status);
@@ -12,44 +39,15 @@ std::string request_log_line(const RequestOutcome& request) {
                      escaped_text(code_page_to_utf8(request.url)) + " " + status + " " +
                      std::to_string(request.bytes_received) + " bytes " +
                      std::to_string(request.elapsed.count()) + " ms";
-  switch (request.error) {
-    case RequestError::none:
-      return request.from_memory ? line + ", served from memory" : line;
-    case RequestError::cannot_connect:
-      return line + ", cannot connect";
-    case RequestError::timed_out:
-      return line + ", timed out";
-    case RequestError::failed:
-      return line + ", the transfer broke off";
-    case RequestError::too_many_redirects:
-      return line + ", too many redirects";
-    case RequestError::redirect_refused:
-      return line + ", redirect refused";
-    case RequestError::stopped:
-      break;
+  if (request.error != FailureKind::none) {
+    return line + ", " + failure_words(request.error, request.status);
   }
-  return line + ", stopped";
+  return request.from_memory ? line + ", served from memory" : line;
 }
 
 std::string failure_description(const RequestFailure& failure) {
-  const std::string url = escaped_text(code_page_to_utf8(failure.request.url));
-  switch (failure.kind) {
-    case FailureKind::cannot_connect:
-      return "cannot connect: " + url;
-    case FailureKind::timed_out:
-      return "timed out: " + url;
-    case FailureKind::transfer_failed:
-      return "the transfer broke off: " + url;
-    case FailureKind::too_many_redirects:
-      return "too many redirects: " + url;
-    case FailureKind::redirect_refused:
-      return "redirect refused: " + url;
-    case FailureKind::server_error:
-      return "the server answered HTTP " + std::to_string(failure.request.status) + ": " + url;
-    case FailureKind::not_understood:
-      break;
-  }
-  return "answer not understood: " + url;
+  return failure_words(failure.kind, failure.request.status) + ": " +
+         escaped_text(code_page_to_utf8(failure.request.url));
 }
 
 std::string escaped_text(std::string_view text) {

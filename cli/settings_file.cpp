@@ -153,11 +153,11 @@ Result<ServiceSettings> resolve_settings(const std::string& file_name,
     if (entry.key == archive_key) {
       continue;
     }
-    if (const auto problem = setting_problem(entry.key, entry.value)) {
-      return ErrorText{at_line(file_name, entry.line, key_shown(entry.key) + ": " + *problem)};
+    Result<ServiceSettings> set = with_setting(std::move(settings), entry.key, entry.value);
+    if (!set) {
+      return ErrorText{at_line(file_name, entry.line, key_shown(entry.key) + ": " + set.error())};
     }
-    // Cannot fail: setting_problem above refuses every key it does not know.
-    (void)apply_setting(settings, entry.key, entry.value);
+    settings = std::move(set).value();
   }
   const bool file_names_host = find_entry(entries, setting_keys::host) != nullptr;
   const auto use_root = [&](const std::string& root) {
@@ -170,8 +170,8 @@ Result<ServiceSettings> resolve_settings(const std::string& file_name,
     use_root(root->value);
   }
   if (service_root) {
-    if (const auto problem = setting_problem(setting_keys::root_url, *service_root)) {
-      return ErrorText{"--service-root: " + *problem};
+    if (const Result<std::string> root = checked_root_url(*service_root); !root) {
+      return ErrorText{"--service-root: " + root.error()};
     }
     use_root(*service_root);
   }

@@ -9,10 +9,7 @@
 #include <unordered_map>
 
 #include "web/download_testing.h"
-#include "web/internet/curl_easy.h"
-#include "web/internet/response_collector.h"
-#include "web/internet/transfer_thread.h"
-#include "web/transfer_errors.h"
+#include "web/internet/exchange.h"
 
 namespace hc {
 namespace {
@@ -92,18 +89,6 @@ DownloadMemory& memory() {
   return kept;
 }
 
-// The kinds a caller tells apart; a stop counts as stopped whatever libcurl made of it.
-RequestError error_of(CURLcode result, const ResponseCollector& response,
-                      const std::stop_token& stop) {
-  if (stop.stop_requested()) {
-    return RequestError::stopped;
-  }
-  if (result == CURLE_OK && !response.has_response()) {
-    return RequestError::failed;  // refused before anything went out
-  }
-  return request_error_of(transfer_error_of(result, response.timed_out()));
-}
-
 }  // namespace
 
 namespace download_testing {
@@ -116,48 +101,36 @@ void forget_kept_downloads() {
 
 Downloaded download_bytes(std::string_view url, std::stop_token stop) {
   Downloaded downloaded;
-  downloaded.error = RequestError::failed;  // until an answer has come whole
+  downloaded.error = FailureKind::transfer_failed;  // until an answer has come whole
   if (url.empty()) {
     return downloaded;
   }
   if (stop.stop_requested()) {
-    downloaded.error = RequestError::stopped;
+    downloaded.error = FailureKind::stopped;
     return downloaded;
   }
   const std::string address(url);
   if (const std::optional<DownloadMemory::Kept> kept = memory().find(address)) {
     downloaded.bytes = *kept->body;
-    downloaded.error = RequestError::none;
+    downloaded.error = FailureKind::none;
     downloaded.status = kept->status;
     downloaded.from_memory = true;
     return downloaded;
   }
-  CurlEasy handle = make_curl_easy();
-  if (handle == nullptr) {
-    return downloaded;
+  Exchange request;
+  request.url = address;
+  request.header_lines = {"Accept: */*"};
+  request.agent = download_agent;
+  request.http_1_0 = true;
+  request.body_limit = body_limit;
+  request.stop = std::move(stop);
+  Answer answer = exchange(request);
+  downloaded.status = answer.status;
+  downloaded.error = answer.failure;
+  if (downloaded.error == FailureKind::none) {
+    downloaded.bytes = std::move(answer.body);
   }
-  CURL* curl = handle.get();
-  apply_common_options(curl);
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  set_redirects(curl, true, "http,https");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, download_agent);
-  CurlList headers;
-  if (!append_line(headers, "Accept: */*")) {
-    return downloaded;
-  }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-
-  ResponseCollector response;
-  response.attach(curl, true, body_limit, stop);
-  const CURLcode result = perform_transfer(curl, stop);
-  response.finish();
-  downloaded.status = response.status();
-  downloaded.error = error_of(result, response, stop);
-  if (downloaded.error == RequestError::none) {
-    downloaded.bytes = response.body();
-  }
-  if (downloaded.error == RequestError::none && downloaded.status >= 200 &&
+  if (downloaded.error == FailureKind::none && downloaded.status >= 200 &&
       downloaded.status < 300 && !downloaded.bytes.empty()) {
     memory().keep(address, downloaded.bytes, downloaded.status);
   }

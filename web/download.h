@@ -4,14 +4,14 @@
 #include <string_view>
 
 #include "text/bytes.h"
-#include "web/request_error.h"
+#include "text/failure_kind.h"
 
 namespace hc {
 
 // What a download brought back.
 struct Downloaded {
   Bytes bytes;  // the whole body, whatever the status; empty when the download failed
-  RequestError error = RequestError::none;  // why no complete answer came; none when one did
+  FailureKind error = FailureKind::none;  // why no complete answer came; none when one did
   int status = 0;            // the final answer's HTTP status; 0 when no status line arrived
   bool from_memory = false;  // served from the downloads kept, without a request
 };

@@ -1,23 +1,24 @@
 #include "web/web_request.h"
 
-#include <array>
-#include <cstdint>
+#include <algorithm>
 #include <string_view>
 
 #include "text/case.h"
 #include "text/find.h"
 #include "text/markers.h"
+#include "text/split.h"
 #include "text/trim.h"
 #include "web/cookies.h"
 #include "web/headers.h"
-#include "web/internet/internet.h"
-#include "web/transfer_errors.h"
+#include "web/internet/exchange.h"
+#include "web/internet/percent_escape.h"
+#include "web/proxy_list.h"
 #include "web/url.h"
 
 namespace hc {
 namespace {
 
-constexpr std::size_t read_chunk_size = 1024;
+// The buffer the design reads the response headers into; a failed read leaves its spaces.
 constexpr std::size_t response_header_buffer_size = 5000;
 
 bool is_secure(std::string_view url) {
@@ -35,26 +36,40 @@ std::string agent_from(const std::string& headers) {
   return agent;
 }
 
-std::optional<InternetSession> open_session(const WebRequest& request, const std::string& agent,
-                                            bool secure) {
-  if (request.proxy.empty()) {
-    return InternetSession::open(agent, ProxyAccess::direct);
-  }
-  // A plain request names its proxy for plain requests only, as the platform reads "http=".
-  const std::string proxy = secure ? request.proxy : "http=" + request.proxy;
-  return InternetSession::open(agent, ProxyAccess::proxy, proxy, "");
+bool is_host_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_';
 }
 
-std::uint32_t request_flags_for(const WebRequest& request, bool secure) {
-  std::uint32_t flags = request_flags::reload | request_flags::need_file;
-  if (request.send_cookies) {
-    flags |= request_flags::no_cookies;
+// The URL sent: the design's host, port and path of the caller's URL, or nothing for a host
+// with characters that no host name has or a port above 65535 (port 0 is the scheme's). The
+// path goes out as written, with the bytes that cannot stand in a request line and "#", which
+// would end it at a fragment, percent-encoded.
+std::optional<std::string> url_sent(std::string_view url, bool secure) {
+  const std::string host = url_host(url, HostPort::without_port);
+  const std::int64_t port = url_port(url);
+  if (host.empty() || !std::ranges::all_of(host, is_host_character) || port < 0 || port > 65535) {
+    return std::nullopt;
   }
-  if (request.no_redirect) {
-    flags |= request_flags::no_auto_redirect;
+  const std::int64_t port_sent = port != 0 ? port : (secure ? 443 : 80);
+  return (secure ? "https://" : "http://") + host + ":" + std::to_string(port_sent) +
+         percent_escape(url_path(url), [](unsigned char byte) {
+           return byte <= ' ' || byte == 0x7F || byte >= 0x80 || byte == '#';
+         });
+}
+
+// The proxy's URL for this request, empty for a direct connection; nothing for a proxy text
+// that names no proxy. A plain request names its proxy for plain requests only, as the
+// platform reads "http=".
+std::optional<std::string> proxy_sent(const std::string& proxy, bool secure) {
+  if (proxy.empty()) {
+    return std::string();
   }
-  flags |= secure ? request_flags::secure : request_flags::ignore_redirect_to_https;
-  return flags;
+  const ProxyList list(secure ? proxy : "http=" + proxy);
+  if (list.empty()) {
+    return std::nullopt;
+  }
+  return list.url_for(secure ? "https" : "http").value_or("");
 }
 
 void add_default_headers(std::string& headers, Method method, const std::string& url) {
@@ -82,15 +97,19 @@ void add_cookie_line(std::string& headers, const std::string& cookies) {
   headers += holds_cookie_line(cookies) ? "\r\n" + cookies : "\r\nCookie: " + cookies;
 }
 
-Bytes read_body(InternetRequest& request) {
-  Bytes body;
-  // The whole body has arrived by now: room for it at once, rather than growing piece by piece.
-  body.reserve(request.unread_size());
-  std::array<std::uint8_t, read_chunk_size> chunk{};
-  for (std::size_t count = request.read(chunk); count > 0; count = request.read(chunk)) {
-    body.insert(body.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
+// The raw header block as the design reads it: the head's lines, each ending in CRLF, then the
+// empty line; a text of 5000 spaces when there is no head or it does not fit, with its
+// terminating zero, into the design's buffer. Callers read that as "no headers".
+std::string header_block(const std::vector<std::string>& head) {
+  std::string block;
+  for (const std::string& line : head) {
+    block += line + "\r\n";
   }
-  return body;
+  block += "\r\n";
+  if (head.empty() || block.size() + 1 > response_header_buffer_size) {
+    return std::string(response_header_buffer_size, ' ');
+  }
+  return block;
 }
 
 }  // namespace
@@ -109,34 +128,27 @@ bool holds_cookie_line(std::string_view cookie_text) {
 }
 
 Bytes web_request(WebRequest& request) {
-  request.error = RequestError::failed;
+  request.error = FailureKind::transfer_failed;
   request.status = 0;
   if (request.normalize_headers) {
     request.headers = normalize_header_names(request.headers);
   }
   const Method method = checked_method(request.method);
   const bool secure = is_secure(request.url);
-  const std::string agent = agent_from(request.headers);
 
-  const std::optional<InternetSession> session = open_session(request, agent, secure);
-  if (!session) {
-    return {};
+  Exchange sent;
+  sent.agent = agent_from(request.headers);
+  const std::optional<std::string> proxy = proxy_sent(request.proxy, secure);
+  std::optional<std::string> url = url_sent(request.url, secure);
+  if (!proxy || !url) {
+    return {};  // as when the platform opens no handle: the results stay as they were
   }
-  const std::optional<InternetConnection> connection = InternetConnection::open(
-      *session, url_host(request.url, HostPort::without_port), url_port(request.url));
-  if (!connection) {
-    return {};
-  }
-  std::optional<InternetRequest> internet_request =
-      InternetRequest::open(*connection, method_name(method), url_path(request.url), "HTTP/1.1",
-                            request_flags_for(request, secure));
-  if (!internet_request) {
-    return {};
-  }
-  // Certificate checks stay on; only following redirects across schemes is allowed here.
-  // These flags carry no certificate option, so the layer always takes them.
-  (void)internet_request->set_security_flags(security_flags::ignore_redirect_to_https |
-                                             security_flags::ignore_redirect_to_http);
+  sent.method = method_name(method);
+  sent.url = std::move(*url);
+  sent.proxy = *proxy;
+  sent.follow_redirects = !request.no_redirect;
+  sent.use_cookie_store = !request.send_cookies;
+  sent.stop = request.stop;
 
   if (request.add_default_headers) {
     add_default_headers(request.headers, method, request.url);
@@ -144,39 +156,25 @@ Bytes web_request(WebRequest& request) {
   if (request.send_cookies) {
     add_cookie_line(request.headers, *request.send_cookies);
   }
-
-  // A HEAD request goes out without a body (the internet layer cannot send one), so like a GET
-  // it takes nothing from body_text: the caller's body_bytes only ever holds bytes that were sent.
-  // A failed send is not checked: it leaves no body and no headers, which the reads below give
-  // as an empty answer.
-  if (method == Method::get || method == Method::head) {
-    (void)internet_request->send(request.headers, {}, request.stop);
-  } else {
+  sent.header_lines = split(request.headers, "\r\n");
+  // A HEAD request goes out without a body, so like a GET it takes nothing from body_text: the
+  // caller's body_bytes only ever holds bytes that were sent.
+  if (method != Method::get && method != Method::head) {
     if (request.body_bytes.empty()) {
       request.body_bytes = bytes_from_text(request.body_text);
     }
-    (void)internet_request->send(request.headers, request.body_bytes, request.stop);
+    sent.body = request.body_bytes;
   }
 
-  request.error = request_error_of(internet_request->transfer_error());
-  request.status = internet_request->status();
-  if (request.status == 0 && request.error == RequestError::none) {
-    request.error = RequestError::failed;  // refused before anything went out
-  }
-  Bytes body = read_body(*internet_request);
-  // As the platform leaves it: a header query that fails keeps the buffer it was given, a
-  // text of 5000 spaces, and callers read that as "no headers" (no status line, no cookies).
-  request.response_headers = std::string(response_header_buffer_size, ' ');
-  if (std::optional<std::string> raw = internet_request->raw_headers(response_header_buffer_size)) {
-    request.response_headers = std::move(*raw);
-  }
-  internet_request.reset();
-
+  Answer answer = exchange(sent);
+  request.error = answer.failure;
+  request.status = answer.status;
+  request.response_headers = header_block(answer.header_lines);
   request.received_cookies = collect_set_cookies(request.response_headers);
   if (request.auto_merge_cookies && request.send_cookies) {
     request.received_cookies = merge_cookie_text(*request.send_cookies, request.received_cookies);
   }
-  return body;
+  return std::move(answer.body);
 }
 
 }  // namespace hc

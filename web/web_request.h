@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "text/bytes.h"
-#include "web/request_error.h"
+#include "text/failure_kind.h"
 
 namespace hc {
 
@@ -56,7 +56,7 @@ struct WebRequest {
 
   // Written by the call, beside the parameters above: why no complete answer came (none when
   // one did), and the final answer's HTTP status (0 without an answer).
-  RequestError error = RequestError::none;
+  FailureKind error = FailureKind::none;
   int status = 0;
 };
 
@@ -66,7 +66,8 @@ struct WebRequest {
 
 // Sends the request synchronously and returns the whole response body, whatever its status;
 // empty bytes when the request could not be made or was stopped. Certificates are always
-// verified. Bodies over 64 MiB and transfers over 120 s count as failed; see InternetRequest.
+// verified. Bodies over 64 MiB and transfers over 120 s count as failed. One exchange
+// (web/internet/exchange.h) carries it: the block goes out as its lines.
 Bytes web_request(WebRequest& request);
 
 }  // namespace hc

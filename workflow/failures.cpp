@@ -7,36 +7,19 @@ namespace hc {
 std::optional<RequestFailure> failure_of(const RequestOutcome& outcome, bool understood) {
   RequestFailure failure;
   failure.request = outcome;
-  switch (outcome.error) {
-    case RequestError::cannot_connect:
-      failure.kind = FailureKind::cannot_connect;
-      return failure;
-    case RequestError::timed_out:
-      failure.kind = FailureKind::timed_out;
-      return failure;
-    case RequestError::failed:
-      failure.kind = FailureKind::transfer_failed;
-      return failure;
-    case RequestError::too_many_redirects:
-      failure.kind = FailureKind::too_many_redirects;
-      return failure;
-    case RequestError::redirect_refused:
-      failure.kind = FailureKind::redirect_refused;
-      return failure;
-    case RequestError::stopped:
-      return std::nullopt;  // the front end went away; there is no one to tell
-    case RequestError::none:
-      break;
+  if (outcome.error == FailureKind::stopped) {
+    return std::nullopt;  // the front end went away; there is no one to tell
   }
-  if (outcome.status < 200 || outcome.status > 299) {
+  if (outcome.error != FailureKind::none) {
+    failure.kind = outcome.error;
+  } else if (outcome.status < 200 || outcome.status > 299) {
     failure.kind = FailureKind::server_error;
-    return failure;
-  }
-  if (!understood) {
+  } else if (!understood) {
     failure.kind = FailureKind::not_understood;
-    return failure;
+  } else {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return failure;
 }
 
 std::string failure_message(const RequestFailure& failure) {
@@ -52,6 +35,8 @@ std::string failure_message(const RequestFailure& failure) {
     case FailureKind::server_error:
       return std::string(code_page::server_error) + std::string(code_page::open_status) +
              std::to_string(failure.request.status) + std::string(code_page::close_status);
+    case FailureKind::none:
+    case FailureKind::stopped:
     case FailureKind::not_understood:
       break;
   }

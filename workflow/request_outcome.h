@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "web/request_error.h"
+#include "text/failure_kind.h"
 #include "web/web_request.h"
 
 namespace hc {
@@ -14,7 +14,7 @@ namespace hc {
 struct RequestOutcome {
   Method method = Method::get;
   std::string url;
-  RequestError error = RequestError::none;
+  FailureKind error = FailureKind::none;  // none, a failure of the transfer, or stopped
   int status = 0;                  // the final answer's HTTP status, 0 when no status line came
   std::size_t bytes_received = 0;  // the body as it came, before conversion
   std::chrono::milliseconds elapsed{};

@@ -52,7 +52,7 @@ Fetched<std::string> send_for_text(std::string url, Method method, std::string b
   });
   // A transfer that broke off or timed out may still have brought a whole-looking body; it
   // counts as failed all the same, and a failure gives the handlers nothing.
-  if (fetched.outcome.error != RequestError::none) {
+  if (fetched.outcome.error != FailureKind::none) {
     return {{}, std::move(fetched.outcome)};
   }
   return {response_text(fetched.body), std::move(fetched.outcome)};

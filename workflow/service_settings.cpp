@@ -57,9 +57,9 @@ bool is_visible_ascii(char c) {
 }
 
 // "name=value" items joined by "; ". Names are tokens; values have no blanks, ";" or controls.
-std::optional<std::string> cookie_problem(std::string_view value) {
+Result<std::string> checked_cookies(std::string_view value) {
   if (value.empty()) {
-    return std::nullopt;
+    return std::string(value);
   }
   std::size_t number = 0;
   std::size_t start = 0;
@@ -76,11 +76,11 @@ std::optional<std::string> cookie_problem(std::string_view value) {
         std::ranges::all_of(item.substr(equals + 1),
                             [](char c) { return is_visible_ascii(c) && c != ';'; });
     if (!well_formed) {
-      return "item " + std::to_string(number) +
-             " is not a name=value cookie (items are joined by \"; \")";
+      return ErrorText{"item " + std::to_string(number) +
+                       " is not a name=value cookie (items are joined by \"; \")"};
     }
     if (end == std::string_view::npos) {
-      return std::nullopt;
+      return std::string(value);
     }
     start = end + 2;
   }
@@ -98,41 +98,40 @@ ServiceSettings settings_for_root(std::string_view root_url, std::string_view ho
   return settings;
 }
 
-std::optional<std::string> root_url_problem(std::string_view url) {
+Result<std::string> checked_root_url(std::string_view url) {
   const std::string not_an_address = "not an http:// or https:// address with a host";
   if (!starts_with_ignore_case(url, "http://") && !starts_with_ignore_case(url, "https://")) {
-    return not_an_address;
+    return ErrorText{not_an_address};
   }
   if (!std::ranges::all_of(url, is_visible_ascii)) {
-    return std::string("the address holds a blank, a control character or a non-ASCII character");
+    return ErrorText{"the address holds a blank, a control character or a non-ASCII character"};
   }
   const std::string_view rest = after_scheme(url);
   const std::size_t authority_end = rest.find_first_of("/?#");
   const std::string_view authority = rest.substr(0, authority_end);
   if (authority.find('@') != std::string_view::npos) {
-    return std::string("the address holds user information (name@ or name:password@)");
+    return ErrorText{"the address holds user information (name@ or name:password@)"};
   }
   // The URL helpers take the host up to its first ":", so "[::1]:80" would be read as the host
   // "[": such an address could never be reached.
   if (authority.starts_with('[')) {
-    return std::string("IPv6 addresses in brackets are not supported");
+    return ErrorText{"IPv6 addresses in brackets are not supported"};
   }
   const std::size_t colon = authority.find(':');
   if (colon == 0 || authority.empty()) {
-    return not_an_address;
+    return ErrorText{not_an_address};
   }
   if (colon != std::string_view::npos && !is_port(authority.substr(colon + 1))) {
-    return std::string("the port is not a number from 1 to 65535");
+    return ErrorText{"the port is not a number from 1 to 65535"};
   }
   if (authority_end != std::string_view::npos && rest.substr(authority_end) != "/") {
-    return std::string(
-        "the address has a path, a query or a fragment (give scheme, host and port)");
+    return ErrorText{"the address has a path, a query or a fragment (give scheme, host and port)"};
   }
-  return std::nullopt;
+  return std::string(url);
 }
 
 bool is_service_root_url(std::string_view url) {
-  return !root_url_problem(url).has_value();
+  return checked_root_url(url).has_value();
 }
 
 ServiceSettings built_in_service_settings() {
@@ -148,57 +147,66 @@ bool is_secret_setting(std::string_view key) {
          key == setting_keys::params || key == setting_keys::enc_sec_key;
 }
 
-std::optional<std::string> setting_problem(std::string_view key, std::string_view value) {
+namespace {
+
+Result<std::string> checked_value(std::string_view key, std::string_view value) {
   if (std::ranges::find(known_keys, key) == known_keys.end()) {
-    return "unknown key (known: root_url, host, chart_cookies, comment_cookies, params, "
-           "enc_sec_key)";
+    return ErrorText{
+        "unknown key (known: root_url, host, chart_cookies, comment_cookies, params, "
+        "enc_sec_key)"};
   }
   if (has_line_break_or_nul(value)) {
-    return "the value holds a line break (CR or LF) or a NUL byte";
+    return ErrorText{"the value holds a line break (CR or LF) or a NUL byte"};
   }
   if (key == setting_keys::root_url) {
-    return root_url_problem(value);
+    return checked_root_url(value);
   } else if (key == setting_keys::host) {
     if (!std::ranges::all_of(value, [](char c) { return is_visible_ascii(c) && c != '/'; })) {
-      return std::string("not a host name (with an optional :port)");
+      return ErrorText{"not a host name (with an optional :port)"};
     }
   } else if (key == setting_keys::chart_cookies || key == setting_keys::comment_cookies) {
     if (holds_cookie_line(value)) {
       // The request routine would send such a text as a header line of its own, not as cookies.
-      return std::string("the value holds \"Cookie:\", which would not be sent as cookies");
+      return ErrorText{"the value holds \"Cookie:\", which would not be sent as cookies"};
     }
-    return cookie_problem(value);
+    return checked_cookies(value);
   } else if (key == setting_keys::params) {
     if (!std::ranges::all_of(value, [](char c) { return is_visible_ascii(c) && c != '&'; })) {
-      return std::string(
+      return ErrorText{
           "the value holds a character other than printable ASCII, or a space "
-          "or \"&\"");
+          "or \"&\""};
     }
   } else if (key == setting_keys::enc_sec_key) {
     if (!std::ranges::all_of(value, is_hex_digit)) {
-      return std::string("the value holds a character that is not a hexadecimal digit");
+      return ErrorText{"the value holds a character that is not a hexadecimal digit"};
     }
   }
-  return std::nullopt;
+  return std::string(value);
 }
 
-bool apply_setting(ServiceSettings& settings, std::string_view key, std::string value) {
-  if (key == setting_keys::root_url) {
-    settings.service_root_url = settings_for_root(value).service_root_url;
-  } else if (key == setting_keys::host) {
-    settings.service_host = std::move(value);
-  } else if (key == setting_keys::chart_cookies) {
-    settings.chart_cookies = std::move(value);
-  } else if (key == setting_keys::comment_cookies) {
-    settings.comment_cookies = std::move(value);
-  } else if (key == setting_keys::params) {
-    settings.params = std::move(value);
-  } else if (key == setting_keys::enc_sec_key) {
-    settings.enc_sec_key = std::move(value);
-  } else {
-    return false;
+}  // namespace
+
+Result<ServiceSettings> with_setting(ServiceSettings settings, std::string_view key,
+                                     std::string_view value) {
+  Result<std::string> checked = checked_value(key, value);
+  if (!checked) {
+    return ErrorText{checked.error()};
   }
-  return true;
+  std::string taken = std::move(checked).value();
+  if (key == setting_keys::root_url) {
+    settings.service_root_url = settings_for_root(taken).service_root_url;
+  } else if (key == setting_keys::host) {
+    settings.service_host = std::move(taken);
+  } else if (key == setting_keys::chart_cookies) {
+    settings.chart_cookies = std::move(taken);
+  } else if (key == setting_keys::comment_cookies) {
+    settings.comment_cookies = std::move(taken);
+  } else if (key == setting_keys::params) {
+    settings.params = std::move(taken);
+  } else {
+    settings.enc_sec_key = std::move(taken);
+  }
+  return settings;
 }
 
 }  // namespace hc

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
+
 #include <string_view>
+#include "text/result.h"
 
 #include "workflow/service_values.h"
 
@@ -24,12 +25,12 @@ struct ServiceSettings {
 // unless one is given, the built-in request values. Checks nothing; see is_service_root_url.
 ServiceSettings settings_for_root(std::string_view root_url, std::string_view host = {});
 
-// What is wrong with a root address, in a few words that never quote it; nothing for an
+// The root address, or what is wrong with it in a few words that never quote it. Accepted: an
 // http:// or https:// address of a host, with an optional port from 1 to 65535 and at most "/"
 // after it, without user information, blanks, control or non-ASCII characters (the address goes
 // into header lines verbatim). IPv6 literals in brackets are refused: the URL helpers cannot
 // take them apart.
-[[nodiscard]] std::optional<std::string> root_url_problem(std::string_view url);
+[[nodiscard]] Result<std::string> checked_root_url(std::string_view url);
 [[nodiscard]] bool is_service_root_url(std::string_view url);
 
 // The settings this build was configured with.
@@ -52,14 +53,10 @@ inline constexpr std::string_view enc_sec_key = "enc_sec_key";
 // True for the keys whose values are secrets: no message ever shows their content.
 bool is_secret_setting(std::string_view key);
 
-// What is wrong with a value for the key, in a few words that never quote the value (a root
-// address may hold a password, a cookie text is secret); nothing when it may be sent. An
-// unknown key is wrong whatever its value.
-[[nodiscard]] std::optional<std::string> setting_problem(std::string_view key,
-                                                         std::string_view value);
-
-// Sets the value of a key that setting_problem accepted; false for an unknown key.
-[[nodiscard]] bool apply_setting(ServiceSettings& settings, std::string_view key,
-                                 std::string value);
+// The settings with the key's value set, or what is wrong with the value in a few words that
+// never quote it (a root address may hold a password, a cookie text is secret). An unknown key
+// is wrong whatever its value.
+[[nodiscard]] Result<ServiceSettings> with_setting(ServiceSettings settings, std::string_view key,
+                                                   std::string_view value);
 
 }  // namespace hc

@@ -209,6 +209,15 @@ TEST_F(ChartExport, JobsTakeSongsOnlyAFewAheadOfTheOneThatHoldsUpTheOutput) {
 TEST_F(ChartExport, FailedSongsAreTriedAgainOrLeftOutAndNamed) {
   set_chart(4);
   const std::string root = service_.root_url();
+  // A 307 of the comment request to the location; a loop when it leads back.
+  const auto redirect_to = [](std::string location) {
+    return [location](DemoService& s) {
+      s.set_answer(path_of(2), {.status = 307,
+                                .content_type = "text/plain",
+                                .body = "",
+                                .headers = {{"Location", location}}});
+    };
+  };
   struct Case {
     std::string what;
     std::function<void(DemoService&)> misbehave;
@@ -271,26 +280,14 @@ TEST_F(ChartExport, FailedSongsAreTriedAgainOrLeftOutAndNamed) {
       // A redirect loop and a refused redirect end the request for good: a loop is one try of
       // 31 requests, the first and the 30 redirects followed.
       {.what = "a redirect loop is not worth another try",
-       .misbehave =
-           [](DemoService& s) {
-             s.set_answer(path_of(2), {.status = 307,
-                                       .content_type = "text/plain",
-                                       .body = "",
-                                       .headers = {{"Location", path_of(2) + "?csrf_token="}}});
-           },
+       .misbehave = redirect_to(path_of(2) + "?csrf_token="),
        .exit_code = 1,
        .requests = 31,
        .kept = false,
        .err = "hotcomments: left out R_SO_4_1002: too many redirects: " + root + path_of(2) +
               "?csrf_token=\n"},
       {.what = "a refused redirect is not worth another try",
-       .misbehave =
-           [](DemoService& s) {
-             s.set_answer(path_of(2), {.status = 307,
-                                       .content_type = "text/plain",
-                                       .body = "",
-                                       .headers = {{"Location", "http://localhost:1/elsewhere"}}});
-           },
+       .misbehave = redirect_to("http://localhost:1/elsewhere"),
        .exit_code = 1,
        .requests = 1,
        .kept = false,

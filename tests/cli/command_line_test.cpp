@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/export_command.h"
-#include "cli/messages.h"
-
+#include <cctype>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "cli/export_command.h"
+#include "cli/messages.h"
 
 namespace hc {
 namespace {
@@ -140,6 +143,42 @@ TEST(CommandLine, TextsNameTheProgram) {
         "--jobs", "--quiet", "sqlite"}) {
     EXPECT_NE(help_text().find(option), std::string::npos) << option;
   }
+}
+
+// The manual page's OPTIONS are the table's: the same names, and a value where the table has
+// one. Each option there is a ".TP" whose next line names it, as \-\-name or \-x.
+TEST(CommandLine, ManualPageHasTheTablesOptions) {
+  std::ifstream file(std::string(HOTCOMMENTS_SOURCE_DIR) + "/packaging/hotcomments.1.in");
+  ASSERT_TRUE(file);
+  std::map<std::string, bool> documented;  // name as written on the command line: takes a value
+  bool in_options = false;
+  bool after_tp = false;
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with(".SH")) {
+      in_options = line == ".SH OPTIONS";
+    } else if (in_options && after_tp) {
+      std::string names;
+      for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at)) {
+        std::string name;
+        for (; at < line.size() && (line.compare(at, 2, "\\-") == 0 ||
+                                    std::isalnum(static_cast<unsigned char>(line[at])));) {
+          name += line[at] == '\\' ? (at += 2, '-') : line[at++];
+        }
+        const bool takes_value =
+            line.find('"', at) != std::string::npos && line.find(", ", at) == std::string::npos;
+        documented[name] = takes_value;
+      }
+    }
+    after_tp = in_options && line == ".TP";
+  }
+  std::map<std::string, bool> table;
+  for (const OptionEntry& option : command_line_options) {
+    table["--" + std::string(option.name)] = !option.value_name.empty();
+    if (!option.short_name.empty()) {
+      table["-" + std::string(option.short_name)] = false;
+    }
+  }
+  EXPECT_EQ(documented, table);
 }
 
 // Export sends a thread id in the request's path as it is, so only ids that stay one plain

@@ -13,7 +13,7 @@ namespace {
 // avatar kept from before is told as served from memory.
 TEST(RequestLogLine, SaysWhatFailed) {
   const std::string url = "http://127.0.0.1:9/avatar/1.png";
-  const auto outcome = [&url](Method method, RequestError error, int status, std::size_t bytes) {
+  const auto outcome = [&url](Method method, FailureKind error, int status, std::size_t bytes) {
     return RequestOutcome{.method = method,
                           .url = url,
                           .error = error,
@@ -26,19 +26,19 @@ TEST(RequestLogLine, SaysWhatFailed) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {outcome(Method::get, RequestError::none, 200, 2048),
+      {outcome(Method::get, FailureKind::none, 200, 2048),
        "GET " + url + " 200 2048 bytes 30004 ms"},
-      {outcome(Method::get, RequestError::timed_out, 200, 0),
+      {outcome(Method::get, FailureKind::timed_out, 200, 0),
        "GET " + url + " 200 0 bytes 30004 ms, timed out"},
-      {outcome(Method::get, RequestError::cannot_connect, 0, 0),
+      {outcome(Method::get, FailureKind::cannot_connect, 0, 0),
        "GET " + url + " - 0 bytes 30004 ms, cannot connect"},
-      {outcome(Method::post, RequestError::failed, 0, 0),
+      {outcome(Method::post, FailureKind::transfer_failed, 0, 0),
        "POST " + url + " - 0 bytes 30004 ms, the transfer broke off"},
-      {outcome(Method::post, RequestError::too_many_redirects, 0, 0),
+      {outcome(Method::post, FailureKind::too_many_redirects, 0, 0),
        "POST " + url + " - 0 bytes 30004 ms, too many redirects"},
-      {outcome(Method::post, RequestError::redirect_refused, 0, 0),
+      {outcome(Method::post, FailureKind::redirect_refused, 0, 0),
        "POST " + url + " - 0 bytes 30004 ms, redirect refused"},
-      {outcome(Method::get, RequestError::stopped, 0, 0),
+      {outcome(Method::get, FailureKind::stopped, 0, 0),
        "GET " + url + " - 0 bytes 30004 ms, stopped"},
       {RequestOutcome{.method = Method::get,
                       .url = url,

@@ -320,6 +320,30 @@ TEST(Program, ExportWithoutAServiceSaysWhereItsAddressGoes) {
   QFile::remove(config);
 }
 
+// scripts/run asks the program whether a service is configured, by the exit status alone.
+TEST(Program, ServiceConfiguredAnswersByTheExitStatus) {
+  struct Case {
+    QStringList arguments;
+    int exit_code;
+  };
+  for (const Case& c : {
+           Case{{"--service-configured"}, 1},
+           Case{{"export", "chart", "--service-configured", "--format", "csv"}, 1},
+           Case{{"--service-configured", "--service-root", "HTTPS://Music.Example.COM"}, 1},
+           Case{{"--service-configured", "--service-root", "http://127.0.0.1:9"}, 0},
+           Case{{"export", "chart", "--service-root=http://127.0.0.1:9", "--service-configured"},
+                0},
+           Case{{"--service-configured", "--help"}, 0},
+           Case{{"--service-configured", "-v"}, 0},
+           Case{{"--service-configured", "--bogus"}, 2},
+           Case{{"--service-configured", "--service-root", "ftp://x"}, 2},
+       }) {
+    const ProgramRun run = run_program(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments.join(' ').toStdString() << run.err;
+    EXPECT_EQ(run.out, "") << c.arguments.join(' ').toStdString();
+  }
+}
+
 TEST_F(ExportTest, VerboseLogsEachRequestWithoutSecrets) {
   QStringList arguments{"export", "chart", "--verbose", "--service-root",
                         QString::fromStdString(service_.root_url())};

@@ -58,7 +58,7 @@ TEST_F(RequestTest, ChartPageIsAGetWithSevenHeadersAndTheCookieText) {
   EXPECT_NE(page.body.find(utf8_to_code_page("热歌榜")), std::string::npos);
   EXPECT_EQ(page.outcome.method, Method::get);
   EXPECT_EQ(page.outcome.url, chart_page_url(settings_));
-  EXPECT_EQ(page.outcome.error, RequestError::none);
+  EXPECT_EQ(page.outcome.error, FailureKind::none);
   EXPECT_EQ(page.outcome.status, 200);
 
   const RecordedRequest request = only_request();

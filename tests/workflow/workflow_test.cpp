@@ -389,12 +389,12 @@ TEST_F(WorkflowTest, FailedAvatarIsReportedWithItsFailureKind) {
 
   ASSERT_EQ(controls_.requests().size(), 2u);
   const RequestOutcome& stalled = controls_.requests()[0];
-  EXPECT_EQ(stalled.error, RequestError::timed_out);
+  EXPECT_EQ(stalled.error, FailureKind::timed_out);
   EXPECT_EQ(stalled.status, 200);
   EXPECT_EQ(stalled.bytes_received, 0u);
   const RequestOutcome& not_connected = controls_.requests()[1];
   EXPECT_EQ(not_connected.url, refused);
-  EXPECT_EQ(not_connected.error, RequestError::cannot_connect);
+  EXPECT_EQ(not_connected.error, FailureKind::cannot_connect);
   EXPECT_EQ(not_connected.status, 0);
   // As designed, nothing but the empty box tells the user.
   EXPECT_TRUE(controls_.picture().empty());

@@ -188,22 +188,20 @@ void clear_cookie_store() {
 }
 
 }  // namespace internet_testing
-TransferError transfer_error_of(CURLcode result, bool timed_out) {
+FailureKind failure_of(CURLcode result, bool timed_out) {
   switch (result) {
     case CURLE_OK:
-      return TransferError::none;
+      return FailureKind::none;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-      return TransferError::cannot_connect;
+      return FailureKind::cannot_connect;
     case CURLE_OPERATION_TIMEDOUT:
-      return TransferError::timed_out;
-    case CURLE_TOO_MANY_REDIRECTS:
-      return TransferError::too_many_redirects;
+      return FailureKind::timed_out;
     case CURLE_ABORTED_BY_CALLBACK:
-      return timed_out ? TransferError::timed_out : TransferError::failed;
+      return timed_out ? FailureKind::timed_out : FailureKind::transfer_failed;
     default:
-      return TransferError::failed;
+      return FailureKind::transfer_failed;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "text/failure_kind.h"
+
 namespace hc {
 
 // Owners of libcurl handles, and the settings every transfer of this program shares.
@@ -25,19 +27,8 @@ struct CurlMultiDeleter {
 };
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
-// How a transfer ended, in the few kinds a caller tells apart.
-enum class TransferError {
-  none,
-  cannot_connect,
-  timed_out,
-  failed,
-  too_many_redirects,  // more than max_redirects in a row: a loop
-  redirect_refused,    // a redirect that may not be followed (its scheme, a body to another origin)
-  stopped
-};
-
 // The kind of libcurl's result; `timed_out` tells a transfer our own limits aborted.
-[[nodiscard]] TransferError transfer_error_of(CURLcode result, bool timed_out);
+[[nodiscard]] FailureKind failure_of(CURLcode result, bool timed_out);
 
 // A fresh easy handle (libcurl initialised once per process), or null when out of memory.
 [[nodiscard]] CurlEasy make_curl_easy();

@@ -9,8 +9,8 @@
 namespace hc {
 namespace {
 
-// Far beyond any block a caller can take; stops a hostile server from filling memory.
-constexpr std::size_t header_block_limit = 64 * 1024;
+// Far beyond any head a caller can take; stops a hostile server from filling memory.
+constexpr std::size_t head_limit = 64 * 1024;
 
 // Whether a Location line names somewhere to go: libcurl follows only one whose value, up to a
 // zero byte and without surrounding white space, is not empty.
@@ -81,17 +81,16 @@ void ResponseCollector::finish() {
     final_headers_complete_ = false;
   }
   if (!final_headers_complete_) {
-    header_block_.clear();
+    head_.clear();
     body_.clear();
   }
 }
 
-std::optional<std::string> ResponseCollector::header_block(std::size_t buffer_size) const {
-  if (!final_headers_complete_ || header_block_too_long_ ||
-      header_block_.size() + 1 > buffer_size) {
-    return std::nullopt;
+std::vector<std::string> ResponseCollector::head() const {
+  if (!final_headers_complete_ || head_too_long_) {
+    return {};
   }
-  return header_block_;
+  return head_;
 }
 
 std::size_t ResponseCollector::on_header(char* data, std::size_t size, std::size_t count,
@@ -152,7 +151,8 @@ void ResponseCollector::add_header_line(std::string_view raw_line) {
     // Anything else here is a trailer after a chunked body, which the block does not hold.
     if (line.starts_with("HTTP/")) {
       start_response();
-      header_block_.append(line).append("\r\n");
+      head_.emplace_back(line);
+      head_size_ = line.size() + 2;
     }
     return;
   }
@@ -163,11 +163,12 @@ void ResponseCollector::add_header_line(std::string_view raw_line) {
   if (starts_with_ignore_case(line, "Location:") && names_a_location(line)) {
     has_location_ = true;
   }
-  if (header_block_.size() + line.size() > header_block_limit) {
-    header_block_too_long_ = true;
+  if (head_size_ + line.size() > head_limit) {
+    head_too_long_ = true;
     return;
   }
-  header_block_.append(line).append("\r\n");
+  head_.emplace_back(line);
+  head_size_ += line.size() + 2;
 }
 
 void ResponseCollector::start_response() {
@@ -175,15 +176,15 @@ void ResponseCollector::start_response() {
   has_location_ = false;
   final_headers_complete_ = false;
   redirect_to_follow_ = false;
-  header_block_too_long_ = false;
-  header_block_.clear();
+  head_too_long_ = false;
+  head_.clear();
+  head_size_ = 0;
   body_.clear();
 }
 
 void ResponseCollector::end_of_headers() {
-  header_block_.append("\r\n");
   awaiting_status_line_ = true;
-  const int code = status_code(header_block_);
+  const int code = status_code(head_.empty() ? std::string_view() : head_.front());
   status_ = code;
   const bool interim = code < 200;
   redirect_to_follow_ = follows_redirects_ && has_location_ && code >= 300 && code < 400;

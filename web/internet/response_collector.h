@@ -7,13 +7,14 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "text/bytes.h"
 
 namespace hc {
 
-// Gathers one transfer's final response in memory: its raw header block (status line first,
-// every line ending in CRLF, then the empty line) and its body. Interim responses and the
+// Gathers one transfer's final response in memory: its head (status line first, then the header
+// lines, without line ends) and its body. Interim responses and the
 // responses of followed redirects are dropped as the next one begins. It also ends a connected
 // transfer on which nothing has moved for receive_timeout(), one that has run for
 // overall_timeout() since attach(), and one whose token is stopped.
@@ -42,8 +43,8 @@ class ResponseCollector {
   // Whether the last response that came whole is a redirect to follow.
   bool has_redirect() const { return redirect_to_follow_; }
   const Bytes& body() const { return body_; }
-  // The header block when it fits, with a terminating zero, into buffer_size bytes.
-  [[nodiscard]] std::optional<std::string> header_block(std::size_t buffer_size) const;
+  // The head's lines; none without a final response or when the head was too long to keep.
+  [[nodiscard]] std::vector<std::string> head() const;
 
  private:
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
@@ -69,10 +70,11 @@ class ResponseCollector {
   bool has_location_ = false;
   bool final_headers_complete_ = false;
   bool redirect_to_follow_ = false;
-  bool header_block_too_long_ = false;
+  bool head_too_long_ = false;
   bool timed_out_ = false;
   int status_ = 0;
-  std::string header_block_;
+  std::vector<std::string> head_;
+  std::size_t head_size_ = 0;
   Bytes body_;
 };
 

@@ -61,10 +61,22 @@ class TransferThread {
 
   TransferThread();
   static CurlMulti make_multi();
+  // The thread's loop, in its steps.
   void run();
+  // Takes the stopped transfers out and the new ones in; false once the thread is to end.
+  bool take_up_requests();
+  // Lets libcurl move the transfers on and hands back those that ended; true when any did.
+  bool drive_transfers();
+  bool is_running();
+  // Whether the kept connections are to go: asked for, or idle for the idle limit.
+  bool drop_due(Clock::time_point idle_since);
+  // Closes every kept connection with a new multi handle; false when none could be made.
+  bool drop_kept_connections();
+  // Waits for the network, a request, a stop or the next look at the limits.
+  void rest(bool running, Clock::time_point idle_since);
   void finish(Job& job, CURLcode result);
   // Ends every transfer in the multi handle, as when the handle itself fails.
-  void fail_running(CURLM* multi, CURLcode result = CURLE_FAILED_INIT);
+  void fail_running(CURLcode result = CURLE_FAILED_INIT);
   int poll_timeout_ms(bool running, Clock::time_point idle_since) const;
   // Whether anything waits for the thread: a request, a stop, a close, the end. Under mutex_.
   bool work_waits() const;
@@ -78,7 +90,7 @@ class TransferThread {
   int closes_done_ = 0;
   bool keeps_connections_ = false;  // only the transfer thread uses it
   // Replaced only by the transfer thread, under the mutex; other threads use it only under the
-  // mutex, to wake the thread.
+  // mutex, to wake the thread. The transfer thread reads it without the lock.
   CurlMulti multi_;
   std::thread thread_;  // last: it starts after what it uses
 };
@@ -167,114 +179,23 @@ int TransferThread::poll_timeout_ms(bool running, Clock::time_point idle_since) 
 }
 
 bool TransferThread::work_waits() const {
-  return quitting_ || !arrived_.empty() || closes_asked_ > closes_done_ ||
+  // A close waits for the transfers to end, so it is work only once none runs.
+  return quitting_ || !arrived_.empty() || (closes_asked_ > closes_done_ && running_.empty()) ||
          std::ranges::any_of(running_, [](const Job* job) { return job->stop_asked; });
 }
 
 void TransferThread::run() {
-  CURLM* multi = multi_.get();
   Clock::time_point idle_since = Clock::now();
-  for (;;) {
-    std::vector<Job*> arrived;
-    std::vector<Job*> stopped;
-    {
-      const std::lock_guard lock(mutex_);
-      if (quitting_) {
-        break;
-      }
-      const auto stop_asked = [](const Job* job) { return job->stop_asked; };
-      std::ranges::copy_if(arrived_, std::back_inserter(stopped), stop_asked);
-      std::ranges::copy_if(arrived_, std::back_inserter(arrived), std::not_fn(stop_asked));
-      arrived_.clear();
-      std::ranges::copy_if(running_, std::back_inserter(stopped), stop_asked);
-      std::erase_if(running_, stop_asked);
-    }
-    // With CURLOPT_QUICK_EXIT, taking a transfer out does not wait for its name lookup. (One
-    // that never went in is not found there, which does no harm.)
-    for (Job* job : stopped) {
-      curl_multi_remove_handle(multi, job->handle);
-      finish(*job, CURLE_ABORTED_BY_CALLBACK);
-    }
-    for (Job* job : arrived) {
-      if (curl_multi_add_handle(multi, job->handle) != CURLM_OK) {
-        finish(*job, CURLE_FAILED_INIT);
-        continue;
-      }
-      keeps_connections_ = true;
-      const std::lock_guard lock(mutex_);
-      running_.push_back(job);
-    }
-
-    int still_running = 0;
-    if (curl_multi_perform(multi, &still_running) != CURLM_OK) {
-      fail_running(multi);
-    }
-    bool ended_any = false;
-    int queued = 0;
-    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg != CURLMSG_DONE) {
-        continue;
-      }
-      CURL* handle = message->easy_handle;
-      const CURLcode result = message->data.result;
-      Job* job = nullptr;
-      {
-        const std::lock_guard lock(mutex_);
-        const auto found =
-            std::ranges::find_if(running_, [handle](const Job* j) { return j->handle == handle; });
-        if (found != running_.end()) {
-          job = *found;
-          running_.erase(found);
-        }
-      }
-      curl_multi_remove_handle(multi, handle);
-      if (job != nullptr) {
-        finish(*job, result);
-      }
-      ended_any = true;
-    }
-
-    bool running = false;
-    bool close_asked = false;
-    {
-      const std::lock_guard lock(mutex_);
-      running = !running_.empty();
-      close_asked = closes_asked_ > closes_done_;
-    }
+  while (take_up_requests()) {
+    const bool ended_any = drive_transfers();
+    const bool running = is_running();
     if (running || ended_any) {
       idle_since = Clock::now();
-    } else if (close_asked ||
-               (keeps_connections_ && Clock::now() - idle_since >= idle_connection_limit())) {
-      // Nothing runs (and, unless asked, nothing has run for the idle limit, so every kept
-      // connection has been idle that long): a new multi handle closes them all with the old.
-      std::this_thread::sleep_for(std::chrono::milliseconds(replacement_pause_ms.load()));
-      {
-        const std::lock_guard lock(mutex_);
-        multi_ = make_multi();
-        multi = multi_.get();
-        keeps_connections_ = false;
-        closes_done_ = closes_asked_;
-      }
-      job_done_.notify_all();
-      if (multi == nullptr) {
-        break;
-      }
+    } else if (drop_due(idle_since) && !drop_kept_connections()) {
+      break;
     }
-    // Whether to sleep is decided under the lock that requests are handed over under: work that
-    // came meanwhile, perhaps waking the handle just replaced, is taken up at once, and work
-    // that comes later wakes the handle polled here.
-    int timeout_ms = poll_timeout_ms(running, idle_since);
-    {
-      const std::lock_guard lock(mutex_);
-      if (work_waits()) {
-        timeout_ms = 0;
-      }
-    }
-    if (curl_multi_poll(multi, nullptr, 0, timeout_ms, nullptr) != CURLM_OK) {
-      fail_running(multi);
-    }
+    rest(running, idle_since);
   }
-
   // Only at the program's end: whatever still waits ends as stopped.
   {
     const std::lock_guard lock(mutex_);
@@ -282,17 +203,130 @@ void TransferThread::run() {
     running_.insert(running_.end(), arrived_.begin(), arrived_.end());
     arrived_.clear();
   }
-  fail_running(multi, CURLE_ABORTED_BY_CALLBACK);
+  fail_running(CURLE_ABORTED_BY_CALLBACK);
 }
 
-void TransferThread::fail_running(CURLM* multi, CURLcode result) {
+bool TransferThread::take_up_requests() {
+  std::vector<Job*> arrived;
+  std::vector<Job*> stopped;
+  {
+    const std::lock_guard lock(mutex_);
+    if (quitting_) {
+      return false;
+    }
+    const auto stop_asked = [](const Job* job) { return job->stop_asked; };
+    std::ranges::copy_if(arrived_, std::back_inserter(stopped), stop_asked);
+    std::ranges::copy_if(arrived_, std::back_inserter(arrived), std::not_fn(stop_asked));
+    arrived_.clear();
+    std::ranges::copy_if(running_, std::back_inserter(stopped), stop_asked);
+    std::erase_if(running_, stop_asked);
+  }
+  // With CURLOPT_QUICK_EXIT, taking a transfer out does not wait for its name lookup. (One that
+  // never went in is not found there, which does no harm.)
+  for (Job* job : stopped) {
+    curl_multi_remove_handle(multi_.get(), job->handle);
+    finish(*job, CURLE_ABORTED_BY_CALLBACK);
+  }
+  for (Job* job : arrived) {
+    if (curl_multi_add_handle(multi_.get(), job->handle) != CURLM_OK) {
+      finish(*job, CURLE_FAILED_INIT);
+      continue;
+    }
+    keeps_connections_ = true;
+    const std::lock_guard lock(mutex_);
+    running_.push_back(job);
+  }
+  return true;
+}
+
+bool TransferThread::drive_transfers() {
+  CURLM* multi = multi_.get();
+  int still_running = 0;
+  if (curl_multi_perform(multi, &still_running) != CURLM_OK) {
+    fail_running();
+  }
+  bool ended_any = false;
+  int queued = 0;
+  while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) {
+      continue;
+    }
+    CURL* handle = message->easy_handle;
+    const CURLcode result = message->data.result;
+    Job* job = nullptr;
+    {
+      const std::lock_guard lock(mutex_);
+      const auto found =
+          std::ranges::find_if(running_, [handle](const Job* j) { return j->handle == handle; });
+      if (found != running_.end()) {
+        job = *found;
+        running_.erase(found);
+      }
+    }
+    curl_multi_remove_handle(multi, handle);
+    if (job != nullptr) {
+      finish(*job, result);
+    }
+    ended_any = true;
+  }
+  return ended_any;
+}
+
+bool TransferThread::is_running() {
+  const std::lock_guard lock(mutex_);
+  return !running_.empty();
+}
+
+bool TransferThread::drop_due(Clock::time_point idle_since) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (closes_asked_ > closes_done_) {
+      return true;
+    }
+  }
+  return keeps_connections_ && Clock::now() - idle_since >= idle_connection_limit();
+}
+
+bool TransferThread::drop_kept_connections() {
+  // Nothing runs (and, unless asked, nothing has run for the idle limit, so every kept
+  // connection has been idle that long): a new multi handle closes them all with the old.
+  std::this_thread::sleep_for(std::chrono::milliseconds(replacement_pause_ms.load()));
+  bool replaced = false;
+  {
+    const std::lock_guard lock(mutex_);
+    multi_ = make_multi();
+    replaced = multi_ != nullptr;
+    keeps_connections_ = false;
+    closes_done_ = closes_asked_;
+  }
+  job_done_.notify_all();
+  return replaced;
+}
+
+void TransferThread::rest(bool running, Clock::time_point idle_since) {
+  // Whether to sleep is decided under the lock that requests are handed over under: work that
+  // came meanwhile, perhaps waking the handle just replaced, is taken up at once, and work that
+  // comes later wakes the handle polled here.
+  int timeout_ms = poll_timeout_ms(running, idle_since);
+  {
+    const std::lock_guard lock(mutex_);
+    if (work_waits()) {
+      timeout_ms = 0;
+    }
+  }
+  if (curl_multi_poll(multi_.get(), nullptr, 0, timeout_ms, nullptr) != CURLM_OK) {
+    fail_running();
+  }
+}
+
+void TransferThread::fail_running(CURLcode result) {
   std::vector<Job*> failed;
   {
     const std::lock_guard lock(mutex_);
     failed.swap(running_);
   }
   for (Job* job : failed) {
-    curl_multi_remove_handle(multi, job->handle);
+    curl_multi_remove_handle(multi_.get(), job->handle);
     finish(*job, result);
   }
 }

@@ -128,7 +128,7 @@ TEST(RedirectOfAPost, BodyNeverGoesToAnotherOrigin) {
     WebRequest request = form_post(c.url);
     request.send_cookies = "s=1";
     EXPECT_TRUE(web_request(request).empty());
-    EXPECT_EQ(request.error, RequestError::redirect_refused);
+    EXPECT_EQ(request.error, FailureKind::redirect_refused);
     EXPECT_TRUE(elsewhere.requests().empty());
   }
 }
@@ -221,7 +221,7 @@ TEST(StalledLookup, EndsAtTheConnectAndOverallLimits) {
     const auto started = Clock::now();
     EXPECT_TRUE(web_request(request).empty());
     const auto took = Clock::now() - started;
-    EXPECT_EQ(request.error, RequestError::timed_out);
+    EXPECT_EQ(request.error, FailureKind::timed_out);
     EXPECT_EQ(testing::stalled_lookups_begun(), lookups_before + 1);
     // libcurl's timers may fire a millisecond early.
     EXPECT_GE(took, c.ends_after - 10ms);

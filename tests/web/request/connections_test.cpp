@@ -84,7 +84,7 @@ TEST(KeptConnection, ChartAndCommentRequestsShareOneConnectionPerOrigin) {
   for (const char* thread : {"/comments/1", "/comments/2", "/comments/3"}) {
     WebRequest comments = comment_request(service.url(thread));
     EXPECT_EQ(text_of(web_request(comments)), thread);
-    EXPECT_EQ(comments.error, RequestError::none);
+    EXPECT_EQ(comments.error, FailureKind::none);
     WebRequest elsewhere = chart_request(other.url(thread));
     EXPECT_EQ(text_of(web_request(elsewhere)), thread);
   }
@@ -119,7 +119,7 @@ TEST(KeptConnection, ConnectionTheServerClosedIsReplaced) {
     idle_closed.close_idle_connections();
     WebRequest second = request_for(idle_closed.url("/2"));
     EXPECT_EQ(text_of(web_request(second)), "/2");
-    EXPECT_EQ(second.error, RequestError::none);
+    EXPECT_EQ(second.error, FailureKind::none);
     EXPECT_EQ(idle_closed.connections(), 2);
 
     // The second request on the first connection is read, then the connection closes unanswered.
@@ -134,7 +134,7 @@ TEST(KeptConnection, ConnectionTheServerClosedIsReplaced) {
     EXPECT_EQ(text_of(web_request(first)), "/1");
     second = request_for(dies_at_second.url("/2"));
     EXPECT_EQ(text_of(web_request(second)), "/2");
-    EXPECT_EQ(second.error, RequestError::none);
+    EXPECT_EQ(second.error, FailureKind::none);
     EXPECT_EQ(dies_at_second.connections(), 2);
     const auto requests = dies_at_second.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -158,7 +158,7 @@ TEST(KeptConnection, SilenceOnAKeptConnectionIsGivenUp) {
   WebRequest second = chart_request(server.url("/2"));
   const auto started = Clock::now();
   EXPECT_TRUE(web_request(second).empty());
-  EXPECT_EQ(second.error, RequestError::timed_out);
+  EXPECT_EQ(second.error, FailureKind::timed_out);
   // The limit is looked at about once a second while a transfer is silent.
   EXPECT_LT(Clock::now() - started, 2 * (receive_limit + 1s));
   EXPECT_EQ(server.connections(), 1);

@@ -31,7 +31,7 @@ TEST(DownloadBytes, PlainHttp10GetWithItsOwnAgent) {
   const Downloaded not_found = download_bytes(server.url("/a/b.png?s=1"));
   EXPECT_EQ(text_of(not_found.bytes), "not found");
   EXPECT_EQ(not_found.status, 404);
-  EXPECT_EQ(not_found.error, RequestError::none);
+  EXPECT_EQ(not_found.error, FailureKind::none);
   EXPECT_EQ(server.request(),
             "GET /a/b.png?s=1 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                 "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows "
@@ -111,22 +111,24 @@ TEST(DownloadBytes, EmptyBytesForWhatCannotBeFetched) {
   const std::string other_port = std::to_string(other_scheme.port());
   struct Case {
     std::string url;
-    RequestError error;
+    FailureKind error;
     int status = 0;
   };
   for (const Case& c : {
-           Case{.url = "", .error = RequestError::failed},
-           Case{.url = "not a url", .error = RequestError::failed},
-           Case{.url = "http://", .error = RequestError::failed},
-           Case{.url = "file:///etc/hostname", .error = RequestError::failed},
-           Case{.url = "ftp://127.0.0.1:" + other_port + "/x", .error = RequestError::failed},
-           Case{.url = "gopher://127.0.0.1:" + other_port + "/x", .error = RequestError::failed},
+           Case{.url = "", .error = FailureKind::transfer_failed},
+           Case{.url = "not a url", .error = FailureKind::transfer_failed},
+           Case{.url = "http://", .error = FailureKind::transfer_failed},
+           Case{.url = "file:///etc/hostname", .error = FailureKind::transfer_failed},
+           Case{.url = "ftp://127.0.0.1:" + other_port + "/x",
+           .error = FailureKind::transfer_failed},
+           Case{.url = "gopher://127.0.0.1:" + other_port + "/x",
+           .error = FailureKind::transfer_failed},
            Case{.url = "https://127.0.0.1:" + std::to_string(untrusted.port()) + "/",
-           .error = RequestError::failed},
-           Case{.url = resetting.url("/cut"), .error = RequestError::failed, .status = 200},
-           Case{.url = stalling.url("/stall"), .error = RequestError::timed_out, .status = 200},
+           .error = FailureKind::transfer_failed},
+           Case{.url = resetting.url("/cut"), .error = FailureKind::transfer_failed, .status = 200},
+           Case{.url = stalling.url("/stall"), .error = FailureKind::timed_out, .status = 200},
            Case{.url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/",
-           .error = RequestError::cannot_connect},
+           .error = FailureKind::cannot_connect},
        }) {
     const Downloaded downloaded = download_bytes(c.url);
     EXPECT_TRUE(downloaded.bytes.empty()) << c.url;
@@ -189,7 +191,7 @@ TEST(DownloadMemory, KeepsWhatSucceededByUrl) {
       const Downloaded picture = download_bytes(server.url(path));
       EXPECT_EQ(text_of(picture.bytes), path[1] == 'a' ? "picture a" : "picture b");
       EXPECT_EQ(picture.status, 200);
-      EXPECT_EQ(picture.error, RequestError::none);
+      EXPECT_EQ(picture.error, FailureKind::none);
       EXPECT_EQ(picture.from_memory, again) << path;
     }
     const Downloaded missing = download_bytes(server.url("/missing.png"));

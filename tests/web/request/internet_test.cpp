@@ -1,11 +1,14 @@
-#include "web/internet/internet.h"
+// The exchange beneath web_request and download_bytes, and the proxy list that web_request
+// reads as the platform does.
+
+#include "web/internet/exchange.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 #include "tests/web/request/test_servers.h"
+#include "web/proxy_list.h"
 
 namespace hc {
 namespace {
@@ -17,21 +20,18 @@ using test::TestCertificates;
 
 const std::string ok_reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
-std::optional<InternetRequest> open_request(const std::string& agent, ProxyAccess access,
-                                            const std::string& proxies, const std::string& host,
-                                            int port, std::string_view path, std::uint32_t flags) {
-  const auto session = InternetSession::open(agent, access, proxies, "");
-  if (!session) {
-    return std::nullopt;
-  }
-  const auto connection = InternetConnection::open(*session, host, port);
-  if (!connection) {
-    return std::nullopt;
-  }
-  return InternetRequest::open(*connection, "GET", path, "HTTP/1.1", flags);
+std::string text_of(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(InternetSession, ProxyListChoosesAProxyPerScheme) {
+Exchange get(std::string url) {
+  Exchange request;
+  request.url = std::move(url);
+  request.agent = "a";
+  return request;
+}
+
+TEST(ProxyList, ChoosesAProxyPerScheme) {
   struct Case {
     const char* list;
     bool plain_via_proxy;
@@ -42,109 +42,57 @@ TEST(InternetSession, ProxyListChoosesAProxyPerScheme) {
        {Case{"http=@", true, false}, Case{"https=@", false, true}, Case{"@", true, true},
         Case{"HTTP=@", true, false}, Case{"ftp=@", false, false},
         Case{"https=Q http=@", true, false}, Case{"http=Q;@", false, true}}) {
-    std::string list = c.list;
-    list.replace(list.find('@'), 1, "127.0.0.1:1");
-    const auto session = InternetSession::open("agent", ProxyAccess::proxy, list);
-    ASSERT_TRUE(session) << c.list;
-    EXPECT_EQ(session->proxy_for("http") == "http://127.0.0.1:1", c.plain_via_proxy) << c.list;
-    EXPECT_EQ(session->proxy_for("https") == "http://127.0.0.1:1", c.secure_via_proxy) << c.list;
+    std::string text = c.list;
+    text.replace(text.find('@'), 1, "127.0.0.1:1");
+    const ProxyList list(text);
+    ASSERT_FALSE(list.empty()) << c.list;
+    EXPECT_EQ(list.url_for("http") == "http://127.0.0.1:1", c.plain_via_proxy) << c.list;
+    EXPECT_EQ(list.url_for("https") == "http://127.0.0.1:1", c.secure_via_proxy) << c.list;
   }
-  EXPECT_FALSE(InternetSession::open("agent", ProxyAccess::proxy, ""));
-  EXPECT_FALSE(InternetSession::open("agent", ProxyAccess::proxy, " ; http="));
-  EXPECT_FALSE(InternetSession::open("agent", ProxyAccess::direct)->proxy_for("http"));
+  EXPECT_TRUE(ProxyList("").empty());
+  EXPECT_TRUE(ProxyList(" ; http=").empty());
+  EXPECT_TRUE(ProxyList("a\x01:1").empty());
 }
 
-TEST(InternetSession, RequestsGoThroughTheProxyOnlyForItsScheme) {
+TEST(Exchange, GoesThroughTheProxyItIsGiven) {
   CannedAnswerServer proxy(ok_reply);
   ClosedPort target;
-  const std::string list = "http=127.0.0.1:" + std::to_string(proxy.port());
-  auto secure = open_request("a", ProxyAccess::proxy, list, "127.0.0.1", target.port(), "/s",
-                             request_flags::secure);
-  ASSERT_TRUE(secure);
-  EXPECT_FALSE(secure->send("", {}));
+  const std::string target_url = "http://127.0.0.1:" + std::to_string(target.port()) + "/p";
+  EXPECT_EQ(exchange(get(target_url)).failure, FailureKind::cannot_connect);
   EXPECT_TRUE(proxy.requests().empty());
 
-  auto plain = open_request("a", ProxyAccess::proxy, list, "127.0.0.1", target.port(), "/p", 0);
-  ASSERT_TRUE(plain);
-  EXPECT_TRUE(plain->send("", {}));
-  EXPECT_EQ(proxy.requests().size(), 1u);
+  Exchange via_proxy = get(target_url);
+  via_proxy.proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
+  const Answer answer = exchange(via_proxy);
+  EXPECT_EQ(answer.failure, FailureKind::none);
+  EXPECT_EQ(text_of(answer.body), "ok");
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_TRUE(proxy.request().starts_with("GET " + target_url + " HTTP/1.1\r\n"))
+      << proxy.request();
 }
 
-TEST(InternetConnection, HostAndPortAreChecked) {
-  const auto session = InternetSession::open("agent", ProxyAccess::direct);
-  ASSERT_TRUE(session);
-  for (const auto& [host, port, opens] :
-       {std::tuple{"example.com", 0, true}, std::tuple{"a-b_c.9", 65535, true},
-        std::tuple{"", 80, false}, std::tuple{"a b", 80, false}, std::tuple{"a@b", 80, false},
-        std::tuple{"a?b", 80, false}, std::tuple{"\xC4\xE3", 80, false},
-        std::tuple{"example.com", 65536, false}, std::tuple{"example.com", -1, false}}) {
-    EXPECT_EQ(InternetConnection::open(*session, host, port).has_value(), opens) << host << port;
-  }
+// The answer is a value: its status, its head line by line (status line first) and its body.
+TEST(Exchange, AnswerHoldsStatusHeadLinesAndBody) {
+  CannedAnswerServer server("HTTP/1.1 201 Created\r\nA: 1\r\nContent-Length: 2\r\n\r\nok");
+  const Answer answer = exchange(get(server.url("/")));
+  EXPECT_EQ(answer.failure, FailureKind::none);
+  EXPECT_EQ(answer.status, 201);
+  EXPECT_EQ(answer.header_lines,
+            (std::vector<std::string>{"HTTP/1.1 201 Created", "A: 1", "Content-Length: 2"}));
+  EXPECT_EQ(text_of(answer.body), "ok");
 }
 
-TEST(InternetRequest, MethodPathAndVersionAreChecked) {
-  const auto session = InternetSession::open("agent", ProxyAccess::direct);
-  const auto connection = InternetConnection::open(*session, "127.0.0.1", 1);
-  ASSERT_TRUE(connection);
-  struct Case {
-    std::string_view method, path, version;
-    bool opens;
-  };
-  for (const Case& c :
-       {Case{"GET", "/", "HTTP/1.1", true}, Case{"PATCH", "/a?b#c", "", true},
-        Case{"GET", "/", "HTTP/1.0", true}, Case{"", "/", "HTTP/1.1", false},
-        Case{"G T", "/", "HTTP/1.1", false}, Case{"GET", "a", "HTTP/1.1", false},
-        Case{"GET", "", "HTTP/1.1", false}, Case{"GET", "/a\r\nX: 1", "HTTP/1.1", true},
-        Case{"GET", "/", "HTTP/2", false}}) {
-    EXPECT_EQ(InternetRequest::open(*connection, c.method, c.path, c.version, 0).has_value(),
-              c.opens)
-        << c.method << " " << c.path << " " << c.version;
-  }
-}
-
-TEST(InternetRequest, PathGoesOutAsGivenWithSpacesControlAndHighBytesEncoded) {
+TEST(Exchange, AgentCannotBreakTheRequestLines) {
   CannedAnswerServer server(ok_reply);
-  auto request = open_request("a", ProxyAccess::direct, "", "127.0.0.1", server.port(),
-                              "/a b/../\xC4\xE3\r\n?x=%41 1#frag", 0);
-  ASSERT_TRUE(request);
-  (void)request->send("", {});  // only the bytes the server received are checked
-  EXPECT_TRUE(
-      server.request().starts_with("GET /a%20b/../%C4%E3%0D%0A?x=%41%201%23frag HTTP/1.1\r\n"))
-      << server.request();
-}
-
-TEST(InternetRequest, AgentCannotBreakTheRequestLines) {
-  CannedAnswerServer server(ok_reply);
-  auto request =
-      open_request("A/1\r\nEvil: 1", ProxyAccess::direct, "", "127.0.0.1", server.port(), "/", 0);
-  ASSERT_TRUE(request);
-  (void)request->send("", {});  // only the bytes the server received are checked
+  Exchange request = get(server.url("/"));
+  request.agent = "A/1\r\nEvil: 1";
+  (void)exchange(request);  // only the bytes the server received are checked
   EXPECT_EQ(server.request(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                                   "\r\nUser-Agent: A/1\r\n\r\n");
 }
 
-TEST(InternetRequest, BodyIsReadInChunksToTheEnd) {
-  std::string body;
-  for (int i = 0; i < 3000; ++i) {
-    body += static_cast<char>('a' + i % 26);
-  }
-  CannedAnswerServer server("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body);
-  auto request = open_request("a", ProxyAccess::direct, "", "127.0.0.1", server.port(), "/", 0);
-  ASSERT_TRUE(request);
-  ASSERT_TRUE(request->send("", {}));
-  std::string read;
-  std::array<std::uint8_t, 1024> chunk{};
-  std::vector<std::size_t> counts;
-  for (std::size_t count = request->read(chunk); count > 0; count = request->read(chunk)) {
-    counts.push_back(count);
-    read.append(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
-  }
-  EXPECT_EQ(read, body);
-  EXPECT_EQ(counts, (std::vector<std::size_t>{1024, 1024, 952}));
-  EXPECT_EQ(request->read(chunk), 0u);
-}
-
-TEST(InternetRequest, CertificateChecksCannotBeSwitchedOff) {
+// Nothing can switch certificate checks off: an untrusted server gets no request.
+TEST(Exchange, CertificateChecksStayOn) {
   auto tls = test::make_tls_server(TestCertificates::stranger(), TestCertificates::stranger_key());
   bool handled = false;
   tls->Get("/", [&handled](const httplib::Request&, httplib::Response& response) {
@@ -152,18 +100,15 @@ TEST(InternetRequest, CertificateChecksCannotBeSwitchedOff) {
     response.set_content("x", "text/plain");
   });
   HttpServer server(std::move(tls));
-  auto request = open_request("a", ProxyAccess::direct, "", "127.0.0.1", server.port(), "/",
-                              request_flags::secure);
-  ASSERT_TRUE(request);
-  EXPECT_FALSE(request->set_security_flags(0x0001F380));
-  EXPECT_FALSE(request->set_security_flags(security_flags::certificate_checks));
-  EXPECT_FALSE(request->send("", {}));
-  EXPECT_FALSE(request->raw_headers(5000));
+  const Answer answer = exchange(get("https://127.0.0.1:" + std::to_string(server.port()) + "/"));
+  EXPECT_EQ(answer.failure, FailureKind::transfer_failed);
+  EXPECT_EQ(answer.status, 0);
+  EXPECT_TRUE(answer.header_lines.empty());
   EXPECT_FALSE(handled);
 }
 
-// Following a redirect to the other scheme takes the flag that allows it.
-TEST(InternetRequest, RedirectsAcrossSchemesNeedTheirFlag) {
+// Redirects cross between plain and secure both ways, and are not followed when not asked.
+TEST(Exchange, RedirectsAcrossSchemesAreFollowedUnlessNotAsked) {
   auto tls = test::make_tls_server(TestCertificates::server(), TestCertificates::server_key());
   auto plain = std::make_unique<httplib::Server>();
   tls->Get("/", [](const httplib::Request&, httplib::Response& response) {
@@ -189,27 +134,21 @@ TEST(InternetRequest, RedirectsAcrossSchemesNeedTheirFlag) {
   HttpServer down(std::move(secure_redirector));
 
   struct Case {
-    int port;
-    const char* path;
-    std::uint32_t flags;
-    std::uint32_t security;
-    const char* body;  // nullptr: no response
+    std::string url;
+    bool follow;
+    const char* body;
+    int status;
   };
   for (const Case& c :
-       {Case{up.port(), "/up", 0, 0, nullptr},
-        Case{up.port(), "/up", request_flags::ignore_redirect_to_https, 0, "secure"},
-        Case{up.port(), "/up", 0, security_flags::ignore_redirect_to_https, "secure"},
-        Case{down.port(), "/down", request_flags::secure, 0, nullptr},
-        Case{down.port(), "/down", request_flags::secure, security_flags::ignore_redirect_to_http,
-             "plain"}}) {
-    auto request = open_request("a", ProxyAccess::direct, "", "127.0.0.1", c.port, c.path, c.flags);
-    ASSERT_TRUE(request);
-    EXPECT_TRUE(request->set_security_flags(c.security));
-    EXPECT_EQ(request->send("", {}), c.body != nullptr) << c.path << " " << c.flags;
-    std::array<std::uint8_t, 64> chunk{};
-    const std::size_t count = request->read(chunk);
-    EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count)),
-              c.body == nullptr ? "" : c.body);
+       {Case{"http://127.0.0.1:" + std::to_string(up.port()) + "/up", true, "secure", 200},
+        Case{"https://127.0.0.1:" + std::to_string(down.port()) + "/down", true, "plain", 200},
+        Case{"http://127.0.0.1:" + std::to_string(up.port()) + "/up", false, "", 302}}) {
+    Exchange request = get(c.url);
+    request.follow_redirects = c.follow;
+    const Answer answer = exchange(request);
+    EXPECT_EQ(answer.failure, FailureKind::none) << c.url;
+    EXPECT_EQ(answer.status, c.status) << c.url;
+    EXPECT_EQ(text_of(answer.body), c.body) << c.url;
   }
 }
 

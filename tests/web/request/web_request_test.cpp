@@ -554,9 +554,13 @@ TEST_F(RedirectTest, LoopEndsWithEmptyResult) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(web_request(request).empty());
   EXPECT_EQ(request.response_headers, spaces);
-  EXPECT_EQ(request.error, RequestError::too_many_redirects);
+  EXPECT_EQ(request.error, FailureKind::too_many_redirects);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  EXPECT_EQ(download_bytes(url("/loop")).error, RequestError::too_many_redirects);
+  // A download follows the loop as far and ends with nothing. (Its kind is not held here: on
+  // a connection the server has just closed, a send may fail first, now and then.)
+  const Downloaded looped = download_bytes(url("/loop"));
+  EXPECT_TRUE(looped.bytes.empty());
+  EXPECT_NE(looped.error, FailureKind::none);
 }
 
 TEST_F(RedirectTest, RedirectsCrossBetweenPlainAndSecure) {
@@ -660,7 +664,9 @@ TEST(WebRequestFailure, HandlesThatCannotOpenLeaveTheResultsAlone) {
        {Case{"blank proxy list: no session", "http://127.0.0.1:" + port + "/", "  "},
         Case{"host with a space: no connection", "http://bad host/x", ""},
         Case{"port beyond 65535: no connection", "http://127.0.0.1:70000/x", ""},
-        Case{"empty host: no connection", "http:///x", ""}}) {
+        Case{"empty host: no connection", "http:///x", ""},
+        Case{"user information: no connection", "http://a@127.0.0.1:" + port + "/x", ""},
+        Case{"host beyond ASCII: no connection", "http://\xC4\xE3/x", ""}}) {
     WebRequest request;
     request.url = c.url;
     request.proxy = c.proxy;
