@@ -9,7 +9,7 @@
 
 #include "archive/schema.h"
 #include "archive/sqlite_database.h"
-#include "cli/result.h"
+#include "text/result.h"
 
 namespace hc {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/result.h"
+#include "text/result.h"
 
 namespace hc {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "archive/sqlite_database.h"
-#include "cli/result.h"
+#include "text/result.h"
 
 namespace hc {
 

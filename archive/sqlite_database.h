@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/result.h"
+#include "text/result.h"
 
 namespace hc {
 

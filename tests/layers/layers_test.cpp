@@ -28,15 +28,13 @@ struct Layer {
   std::string_view target;  // the library built from the folder
   bool may_use_qt;
   std::vector<std::string_view> may_include;  // folders of ours, its own first
-  // Single headers of a folder above, with nothing to link: Result<T> is still in cli/.
-  std::vector<std::string_view> may_include_headers = {};
 };
 
 // app hosts main(), which hands the command line to cli/.
 const std::vector<Layer> layers = {
     {"app", "app", true, {"app", "cli", "workflow", "archive", "picture", "text"}},
     {"cli", "cli", true, {"cli", "workflow", "archive", "text"}},
-    {"archive", "archive", false, {"archive", "text"}, {"cli/result.h"}},
+    {"archive", "archive", false, {"archive", "text"}},
     {"workflow", "workflow", false, {"workflow", "web", "json", "text"}},
     {"web", "web", false, {"web", "web/internet", "text"}},
     {"web/internet", "internet", false, {"web/internet", "text"}},
@@ -168,9 +166,7 @@ std::optional<std::string> fault_of(const Layer& layer, const Include& include) 
     return std::nullopt;  // a system or library header
   }
   if (std::find(layer.may_include.begin(), layer.may_include.end(), *folder) !=
-          layer.may_include.end() ||
-      std::find(layer.may_include_headers.begin(), layer.may_include_headers.end(), include.name) !=
-          layer.may_include_headers.end()) {
+      layer.may_include.end()) {
     return std::nullopt;
   }
   std::string fault = where(include) + ": " + std::string(layer.folder) + "/ may include only " +
