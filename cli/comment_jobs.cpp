@@ -110,6 +110,8 @@ bool worth_retrying(const RequestFailure& failure) {
       return true;
     case FailureKind::server_error:
       return failure.request.status >= 500 && failure.request.status <= 599;
+    case FailureKind::too_many_redirects:
+    case FailureKind::redirect_refused:
     case FailureKind::not_understood:
       break;
   }

@@ -20,6 +20,10 @@ std::string request_log_line(const RequestOutcome& request) {
       return line + ", timed out";
     case RequestError::failed:
       return line + ", the transfer broke off";
+    case RequestError::too_many_redirects:
+      return line + ", too many redirects";
+    case RequestError::redirect_refused:
+      return line + ", redirect refused";
     case RequestError::stopped:
       break;
   }
@@ -35,6 +39,10 @@ std::string failure_description(const RequestFailure& failure) {
       return "timed out: " + url;
     case FailureKind::transfer_failed:
       return "the transfer broke off: " + url;
+    case FailureKind::too_many_redirects:
+      return "too many redirects: " + url;
+    case FailureKind::redirect_refused:
+      return "redirect refused: " + url;
     case FailureKind::server_error:
       return "the server answered HTTP " + std::to_string(failure.request.status) + ": " + url;
     case FailureKind::not_understood:

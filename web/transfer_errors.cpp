@@ -10,6 +10,10 @@ RequestError request_error_of(TransferError error) {
       return RequestError::cannot_connect;
     case TransferError::timed_out:
       return RequestError::timed_out;
+    case TransferError::too_many_redirects:
+      return RequestError::too_many_redirects;
+    case TransferError::redirect_refused:
+      return RequestError::redirect_refused;
     case TransferError::stopped:
       return RequestError::stopped;
     case TransferError::failed:

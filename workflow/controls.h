@@ -37,9 +37,11 @@ enum class ClickedControl { FetchButton, SongList, CommentList };
 enum class FailureKind {
   cannot_connect,
   timed_out,
-  transfer_failed,  // the connection broke off, or the transfer failed otherwise
-  server_error,     // an answer with a status other than 2xx
-  not_understood,   // a chart page without the song data, a comment answer that is not JSON
+  transfer_failed,     // the connection broke off, or the transfer failed otherwise
+  too_many_redirects,  // a redirect loop; told as a transfer that failed, and not tried again
+  redirect_refused,    // a redirect that may not be followed; the same
+  server_error,        // an answer with a status other than 2xx
+  not_understood,      // a chart page without the song data, a comment answer that is not JSON
 };
 
 struct RequestFailure {

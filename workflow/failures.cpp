@@ -17,6 +17,12 @@ std::optional<RequestFailure> failure_of(const RequestOutcome& outcome, bool und
     case RequestError::failed:
       failure.kind = FailureKind::transfer_failed;
       return failure;
+    case RequestError::too_many_redirects:
+      failure.kind = FailureKind::too_many_redirects;
+      return failure;
+    case RequestError::redirect_refused:
+      failure.kind = FailureKind::redirect_refused;
+      return failure;
     case RequestError::stopped:
       return std::nullopt;  // the front end went away; there is no one to tell
     case RequestError::none:
@@ -40,6 +46,8 @@ std::string failure_message(const RequestFailure& failure) {
     case FailureKind::timed_out:
       return std::string(code_page::timed_out);
     case FailureKind::transfer_failed:
+    case FailureKind::too_many_redirects:
+    case FailureKind::redirect_refused:
       return std::string(code_page::transfer_failed);
     case FailureKind::server_error:
       return std::string(code_page::server_error) + std::string(code_page::open_status) +

@@ -257,6 +257,34 @@ TEST_F(ChartExport, FailedSongsAreTriedAgainOrLeftOutAndNamed) {
        .kept = false,
        .err = "hotcomments: left out R_SO_4_1002: answer not understood: " + root + path_of(2) +
               "?csrf_token=\n"},
+      // A redirect loop and a refused redirect end the request for good: a loop is one try of
+      // 31 requests, the first and the 30 redirects followed.
+      {.what = "a redirect loop is not worth another try",
+       .misbehave =
+           [](DemoService& s) {
+             s.set_answer(path_of(2), {.status = 307,
+                                       .content_type = "text/plain",
+                                       .body = "",
+                                       .headers = {{"Location", path_of(2) + "?csrf_token="}}});
+           },
+       .exit_code = 1,
+       .requests = 31,
+       .kept = false,
+       .err = "hotcomments: left out R_SO_4_1002: too many redirects: " + root + path_of(2) +
+              "?csrf_token=\n"},
+      {.what = "a refused redirect is not worth another try",
+       .misbehave =
+           [](DemoService& s) {
+             s.set_answer(path_of(2), {.status = 307,
+                                       .content_type = "text/plain",
+                                       .body = "",
+                                       .headers = {{"Location", "http://localhost:1/elsewhere"}}});
+           },
+       .exit_code = 1,
+       .requests = 1,
+       .kept = false,
+       .err = "hotcomments: left out R_SO_4_1002: redirect refused: " + root + path_of(2) +
+              "?csrf_token=\n"},
   };
   const ExportRun clean = run(chart_wide());
   ASSERT_EQ(clean.exit_code, 0);

@@ -198,6 +198,8 @@ TransferError transfer_error_of(CURLcode result, bool timed_out) {
       return TransferError::cannot_connect;
     case CURLE_OPERATION_TIMEDOUT:
       return TransferError::timed_out;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return TransferError::too_many_redirects;
     case CURLE_ABORTED_BY_CALLBACK:
       return timed_out ? TransferError::timed_out : TransferError::failed;
     default:

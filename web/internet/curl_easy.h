@@ -26,7 +26,15 @@ struct CurlMultiDeleter {
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
 // How a transfer ended, in the few kinds a caller tells apart.
-enum class TransferError { none, cannot_connect, timed_out, failed, stopped };
+enum class TransferError {
+  none,
+  cannot_connect,
+  timed_out,
+  failed,
+  too_many_redirects,  // more than max_redirects in a row: a loop
+  redirect_refused,    // a redirect that may not be followed (its scheme, a body to another origin)
+  stopped
+};
 
 // The kind of libcurl's result; `timed_out` tells a transfer our own limits aborted.
 [[nodiscard]] TransferError transfer_error_of(CURLcode result, bool timed_out);

@@ -383,22 +383,30 @@ bool InternetRequest::send(std::string_view header_block, std::span<const std::u
   response_.attach(handle, follows_redirects(), body_limit, stop);
   const std::string origin = origin_of(url());
   CURLcode result = CURLE_OK;
+  TransferError redirect_error = TransferError::none;
   for (long redirects = 0;; ++redirects) {
     if (redirects > 0) {
       response_.limit_next_transfer();
     }
     result = perform_transfer(handle, stop);
-    if (result != CURLE_OK || !response_.has_redirect() || redirects == max_redirects ||
-        !follow_redirect(header_block, origin)) {
+    if (result != CURLE_OK || !response_.has_redirect()) {
+      break;
+    }
+    if (redirects == max_redirects) {
+      redirect_error = TransferError::too_many_redirects;
+      break;
+    }
+    if (!follow_redirect(header_block, origin)) {
+      redirect_error = TransferError::redirect_refused;
       break;
     }
   }
   response_.finish();
-  // A redirect that was not followed leaves no answer: the request broke off there.
-  const bool stopped_at_redirect = result == CURLE_OK && response_.has_redirect();
+  // A redirect that was not followed leaves no answer, and trying again would end the same way.
   transfer_error_ = stop.stop_requested() ? TransferError::stopped
-                    : stopped_at_redirect ? TransferError::failed
-                                          : transfer_error_of(result, response_.timed_out());
+                    : redirect_error != TransferError::none
+                        ? redirect_error
+                        : transfer_error_of(result, response_.timed_out());
   read_offset_ = 0;
   return response_.has_response();
 }

@@ -26,6 +26,10 @@ std::chrono::seconds set_overall_timeout(std::chrono::seconds timeout);
 // the limit it replaces.
 std::chrono::milliseconds set_idle_connection_limit(std::chrono::milliseconds limit);
 
+// How long the transfer thread pauses just before it drops its kept connections (none unless
+// changed), so that requests can arrive in the middle of it; gives the pause it replaces.
+std::chrono::milliseconds set_replacement_pause(std::chrono::milliseconds pause);
+
 // Closes every kept connection once no transfer runs, and returns when that is done; a server
 // that waits for its idle connections before it stops then stops at once.
 void close_kept_connections();
@@ -46,6 +50,7 @@ class TimeoutGuard {
 using ConnectTimeoutGuard = TimeoutGuard<std::chrono::milliseconds, set_connect_timeout>;
 using ReceiveTimeoutGuard = TimeoutGuard<std::chrono::milliseconds, set_receive_timeout>;
 using IdleConnectionLimitGuard = TimeoutGuard<std::chrono::milliseconds, set_idle_connection_limit>;
+using ReplacementPauseGuard = TimeoutGuard<std::chrono::milliseconds, set_replacement_pause>;
 using OverallTimeoutGuard = TimeoutGuard<std::chrono::seconds, set_overall_timeout>;
 
 // Forgets every cookie of the process-wide store.

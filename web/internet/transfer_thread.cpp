@@ -27,6 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<long> idle_limit_ms{60000};
+std::atomic<long> replacement_pause_ms{0};  // for tests only
 // The longest wait for the network between two looks at the stops and the limits.
 constexpr int poll_limit_ms = 1000;
 // How long the thread sleeps when it has nothing to do and no connection to close.
@@ -65,6 +66,8 @@ class TransferThread {
   // Ends every transfer in the multi handle, as when the handle itself fails.
   void fail_running(CURLM* multi, CURLcode result = CURLE_FAILED_INIT);
   int poll_timeout_ms(bool running, Clock::time_point idle_since) const;
+  // Whether anything waits for the thread: a request, a stop, a close, the end. Under mutex_.
+  bool work_waits() const;
 
   std::mutex mutex_;
   std::condition_variable job_done_;
@@ -163,6 +166,11 @@ int TransferThread::poll_timeout_ms(bool running, Clock::time_point idle_since) 
   return static_cast<int>(std::clamp<long>(static_cast<long>(left.count()), 1, rest_ms));
 }
 
+bool TransferThread::work_waits() const {
+  return quitting_ || !arrived_.empty() || closes_asked_ > closes_done_ ||
+         std::ranges::any_of(running_, [](const Job* job) { return job->stop_asked; });
+}
+
 void TransferThread::run() {
   CURLM* multi = multi_.get();
   Clock::time_point idle_since = Clock::now();
@@ -239,6 +247,7 @@ void TransferThread::run() {
                (keeps_connections_ && Clock::now() - idle_since >= idle_connection_limit())) {
       // Nothing runs (and, unless asked, nothing has run for the idle limit, so every kept
       // connection has been idle that long): a new multi handle closes them all with the old.
+      std::this_thread::sleep_for(std::chrono::milliseconds(replacement_pause_ms.load()));
       {
         const std::lock_guard lock(mutex_);
         multi_ = make_multi();
@@ -251,8 +260,17 @@ void TransferThread::run() {
         break;
       }
     }
-    if (curl_multi_poll(multi, nullptr, 0, poll_timeout_ms(running, idle_since), nullptr) !=
-        CURLM_OK) {
+    // Whether to sleep is decided under the lock that requests are handed over under: work that
+    // came meanwhile, perhaps waking the handle just replaced, is taken up at once, and work
+    // that comes later wakes the handle polled here.
+    int timeout_ms = poll_timeout_ms(running, idle_since);
+    {
+      const std::lock_guard lock(mutex_);
+      if (work_waits()) {
+        timeout_ms = 0;
+      }
+    }
+    if (curl_multi_poll(multi, nullptr, 0, timeout_ms, nullptr) != CURLM_OK) {
       fail_running(multi);
     }
   }
@@ -293,6 +311,10 @@ namespace internet_testing {
 
 void close_kept_connections() {
   TransferThread::instance().close_kept_connections();
+}
+
+std::chrono::milliseconds set_replacement_pause(std::chrono::milliseconds pause) {
+  return std::chrono::milliseconds(replacement_pause_ms.exchange(pause.count()));
 }
 
 std::chrono::milliseconds set_idle_connection_limit(std::chrono::milliseconds limit) {

@@ -100,7 +100,7 @@ TEST(RedirectOfAPost, AnotherOriginGetsNoCookieOrHostLine) {
 }
 
 // A redirect that would send the body on to another origin is not followed, whatever the
-// scheme: the request fails and the other server sees nothing of it.
+// scheme: the request fails as a refused redirect and the other server sees nothing of it.
 TEST(RedirectOfAPost, BodyNeverGoesToAnotherOrigin) {
   CannedAnswerServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone");
   const std::string target = elsewhere.url("/next");
@@ -128,7 +128,7 @@ TEST(RedirectOfAPost, BodyNeverGoesToAnotherOrigin) {
     WebRequest request = form_post(c.url);
     request.send_cookies = "s=1";
     EXPECT_TRUE(web_request(request).empty());
-    EXPECT_EQ(request.error, RequestError::failed);
+    EXPECT_EQ(request.error, RequestError::redirect_refused);
     EXPECT_TRUE(elsewhere.requests().empty());
   }
 }

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,6 +257,54 @@ TEST(KeptConnection, TwoThreadsAtOnce) {
   }
   EXPECT_EQ(server.requests().size(), 40u);
   EXPECT_LE(server.connections(), 2);
+}
+
+// The thread drops idle connections by replacing its multi handle. A request that arrives just
+// then must not wait for a wake-up that went to the handle replaced. With an idle limit of 1 ms
+// the replacement falls between nearly any two requests, and a pause there lets requests
+// arrive in the middle of it; a request that still waits after 3 s is stopped, so that a miss
+// fails in seconds rather than after the thread's minute of rest.
+TEST(KeptConnection, RequestsAroundTheDropOfIdleConnectionsAreAnsweredAtOnce) {
+  const internet_testing::IdleConnectionLimitGuard idle_limit(1ms);
+  const internet_testing::ReplacementPauseGuard pause(2ms);
+  KeepAliveServer server(echo_target);
+  std::atomic<int> answered{0};
+  std::atomic<Clock::rep> slowest{0};
+  const auto run = [&](unsigned seed) {
+    std::minstd_rand random(seed);
+    for (int i = 0; i < 50 && slowest.load() < Clock::duration(1s).count(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+      WebRequest request = chart_request(server.url("/" + std::to_string(i)));
+      std::stop_source give_up;
+      request.stop = give_up.get_token();
+      std::jthread watchdog([&give_up](std::stop_token answered_in_time) {
+        std::mutex idle;
+        std::unique_lock lock(idle);
+        std::condition_variable_any().wait_for(lock, answered_in_time, 3s, [] { return false; });
+        if (!answered_in_time.stop_requested()) {
+          give_up.request_stop();
+        }
+      });
+      const auto started = Clock::now();
+      const bool got_answer = text_of(web_request(request)) == "/" + std::to_string(i);
+      const Clock::rep waited = (Clock::now() - started).count();
+      watchdog.request_stop();
+      answered += got_answer ? 1 : 0;
+      for (Clock::rep seen = slowest.load(); waited > seen;) {
+        slowest.compare_exchange_weak(seen, waited);
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      threads.emplace_back(run, seed);
+    }
+  }
+  const Clock::duration longest(slowest.load());
+  EXPECT_LT(longest, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
+                         << " ms";
+  EXPECT_EQ(answered, 200);
 }
 
 }  // namespace

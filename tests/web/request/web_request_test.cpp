@@ -554,7 +554,9 @@ TEST_F(RedirectTest, LoopEndsWithEmptyResult) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(web_request(request).empty());
   EXPECT_EQ(request.response_headers, spaces);
+  EXPECT_EQ(request.error, RequestError::too_many_redirects);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(download_bytes(url("/loop")).error, RequestError::too_many_redirects);
 }
 
 TEST_F(RedirectTest, RedirectsCrossBetweenPlainAndSecure) {
