@@ -91,6 +91,13 @@ Result set_option(Result (*real)(Handle, Option, ...), Result failure, Handle ha
 
 }  // namespace
 
+// The set-option and information calls take their option as an enum, as curl.h declares them,
+// and va_start needs that parameter. Clang warns that an enum is promoted when passed; these
+// enums hold only int values, so the promotion changes nothing (libcurl does the same).
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
