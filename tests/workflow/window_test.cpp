@@ -358,7 +358,9 @@ TEST_F(EndToEndTest, TheCommentsFollowTheSelectedSongOnceItRests) {
   ASSERT_TRUE(service_started);
   app.click_button();
   ReportView& songs = app.window().song_list();
-  songs.set_rest_time(std::chrono::milliseconds(100));
+  // Long enough that the presses below come within it on a machine busy with builds (under
+  // the sanitizers, 100 ms was not).
+  songs.set_rest_time(std::chrono::milliseconds(500));
   songs.setFocus();
   songs.setCurrentIndex(songs.model()->index(0, 0));
   service.clear_requests();
