@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -21,6 +20,7 @@
 #include "archive/comment_time.h"
 #include "archive/schema.h"
 #include "archive/sqlite_database.h"
+#include "text/temporary_name.h"
 
 namespace hc {
 namespace {
@@ -108,24 +108,12 @@ bool on_network_file_system(const std::string& path) {
   }
 }
 
-std::string hex_suffix() {
-  std::random_device random;
-  constexpr std::string_view digits = "0123456789abcdef";
-  std::string suffix;
-  for (int i = 0; i < 12; ++i) {
-    suffix += digits[random() % digits.size()];
-  }
-  return suffix;
-}
-
 // A new empty file beside the archive's place, removed when this goes.
 class FileBeside {
  public:
   static Result<FileBeside> make(const std::string& target) {
-    const fs::path path(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const fs::path name = fs::path(folder_of(target)) /
-                            ("." + path.filename().string() + "." + hex_suffix() + ".new");
+      const fs::path name = temporary_name_beside(target, ".new");
       const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         ::close(fd);

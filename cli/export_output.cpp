@@ -7,31 +7,20 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <utility>
+
+#include "text/temporary_name.h"
 
 namespace hc {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string hex_suffix() {
-  std::random_device random;
-  constexpr std::string_view digits = "0123456789abcdef";
-  std::string suffix;
-  for (int i = 0; i < 12; ++i) {
-    suffix += digits[random() % digits.size()];
-  }
-  return suffix;
-}
-
 // A new file beside `target` with a name nobody else uses, created as a plain file would be
 // (the umask applies), and with the target's permissions when it exists.
 Result<std::pair<OwnedFile, fs::path>> create_beside(const fs::path& target) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path name =
-        folder / ("." + target.filename().string() + "." + hex_suffix() + ".part");
+    const fs::path name = temporary_name_beside(target, ".part");
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) {
       continue;

@@ -142,6 +142,15 @@ Result<std::vector<SettingsEntry>> read_settings_text(std::string_view file_name
   return entries;
 }
 
+Result<std::vector<SettingsEntry>> read_settings_file(const fs::path& file) {
+  const std::string file_name = file.string();
+  const Result<std::string> text = read_file(file);
+  if (!text) {
+    return ErrorText{file_name + ": cannot read the settings file: " + text.error()};
+  }
+  return read_settings_text(file_name, *text);
+}
+
 Result<ServiceSettings> resolve_settings(const std::string& file_name,
                                          const std::vector<SettingsEntry>& entries,
                                          const std::optional<std::string>& service_root) {
@@ -152,6 +161,12 @@ Result<ServiceSettings> resolve_settings(const std::string& file_name,
   for (const SettingsEntry& entry : entries) {
     if (entry.key == archive_key) {
       continue;
+    }
+    if (!is_setting_key(entry.key)) {
+      return ErrorText{at_line(file_name, entry.line,
+                               key_shown(entry.key) +
+                                   ": unknown key (known: root_url, host, chart_cookies, "
+                                   "comment_cookies, params, enc_sec_key, archive)")};
     }
     Result<ServiceSettings> set = with_setting(std::move(settings), entry.key, entry.value);
     if (!set) {
@@ -219,16 +234,11 @@ Result<ServiceSettings> load_settings(const std::optional<fs::path>& file,
   if (!file) {
     return resolve_settings({}, {}, service_root);
   }
-  const std::string file_name = file->string();
-  const Result<std::string> text = read_file(*file);
-  if (!text) {
-    return ErrorText{file_name + ": cannot read the settings file: " + text.error()};
-  }
-  const Result<std::vector<SettingsEntry>> entries = read_settings_text(file_name, *text);
+  const Result<std::vector<SettingsEntry>> entries = read_settings_file(*file);
   if (!entries) {
     return ErrorText{entries.error()};
   }
-  return resolve_settings(file_name, *entries, service_root);
+  return resolve_settings(file->string(), *entries, service_root);
 }
 
 Result<std::optional<fs::path>> archive_setting(const std::string& file_name,
@@ -265,16 +275,11 @@ std::optional<fs::path> default_archive_path() {
 
 Result<fs::path> load_archive_path(const std::optional<fs::path>& file) {
   if (file) {
-    const std::string file_name = file->string();
-    const Result<std::string> text = read_file(*file);
-    if (!text) {
-      return ErrorText{file_name + ": cannot read the settings file: " + text.error()};
-    }
-    const Result<std::vector<SettingsEntry>> entries = read_settings_text(file_name, *text);
+    const Result<std::vector<SettingsEntry>> entries = read_settings_file(*file);
     if (!entries) {
       return ErrorText{entries.error()};
     }
-    const Result<std::optional<fs::path>> named = archive_setting(file_name, *entries);
+    const Result<std::optional<fs::path>> named = archive_setting(file->string(), *entries);
     if (!named) {
       return ErrorText{named.error()};
     }

@@ -29,6 +29,8 @@ struct SettingsEntry {
 // starting with "#" or ";". The values are not checked here.
 Result<std::vector<SettingsEntry>> read_settings_text(std::string_view file_name,
                                                       std::string_view text);
+// The same, read from the file; a file that cannot be read is named with why.
+Result<std::vector<SettingsEntry>> read_settings_file(const std::filesystem::path& file);
 
 // The built-in settings, then the entries, then the --service-root value, each over the one
 // before. The host follows the root unless the file names one. On error, one line naming the

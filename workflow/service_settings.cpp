@@ -142,6 +142,10 @@ bool service_configured(const ServiceSettings& settings) {
   return !equals_ignore_case(settings.service_root_url, placeholder_root_url);
 }
 
+bool is_setting_key(std::string_view key) {
+  return std::ranges::find(known_keys, key) != known_keys.end();
+}
+
 bool is_secret_setting(std::string_view key) {
   return key == setting_keys::chart_cookies || key == setting_keys::comment_cookies ||
          key == setting_keys::params || key == setting_keys::enc_sec_key;
@@ -150,7 +154,7 @@ bool is_secret_setting(std::string_view key) {
 namespace {
 
 Result<std::string> checked_value(std::string_view key, std::string_view value) {
-  if (std::ranges::find(known_keys, key) == known_keys.end()) {
+  if (!is_setting_key(key)) {
     return ErrorText{
         "unknown key (known: root_url, host, chart_cookies, comment_cookies, params, "
         "enc_sec_key)"};

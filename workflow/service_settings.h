@@ -50,6 +50,9 @@ inline constexpr std::string_view params = "params";
 inline constexpr std::string_view enc_sec_key = "enc_sec_key";
 }  // namespace setting_keys
 
+// True for the keys above.
+bool is_setting_key(std::string_view key);
+
 // True for the keys whose values are secrets: no message ever shows their content.
 bool is_secret_setting(std::string_view key);
 

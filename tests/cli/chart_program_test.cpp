@@ -104,14 +104,7 @@ ProgramRun run_in(const fs::path& folder, const QStringList& arguments,
       ::setrlimit(RLIMIT_FSIZE, &size);
     });
   }
-  process.start(HOTCOMMENTS_PROGRAM, arguments);
-  process.waitForFinished(30000);
-  ProgramRun run;
-  run.crashed = process.exitStatus() == QProcess::CrashExit;
-  run.exit_code = process.exitCode();
-  run.out = process.readAllStandardOutput().toStdString();
-  run.err = process.readAllStandardError().toStdString();
-  return run;
+  return run_program(process, arguments);
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {

@@ -18,6 +18,10 @@ QProcessEnvironment program_environment() {
 ProgramRun run_program(const QStringList& arguments, const QProcessEnvironment& environment) {
   QProcess process;
   process.setProcessEnvironment(environment);
+  return run_program(process, arguments);
+}
+
+ProgramRun run_program(QProcess& process, const QStringList& arguments) {
   process.start(HOTCOMMENTS_PROGRAM, arguments);
   process.waitForFinished(30000);
   ProgramRun run;

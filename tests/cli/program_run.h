@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -24,6 +25,9 @@ QProcessEnvironment program_environment();
 // given; stdout and stderr are pipes.
 ProgramRun run_program(const QStringList& arguments,
                        const QProcessEnvironment& environment = program_environment());
+
+// The same in a process that the caller has set up (its environment, folder or limits).
+ProgramRun run_program(QProcess& process, const QStringList& arguments);
 
 // The export tests' catalogue. Song 7's title, artist and thread hold what each format has to
 // quote or escape, and characters that GBK lacks; song 8 (晴天) credits nobody.

@@ -122,7 +122,7 @@ TEST(Settings, EachBadValueIsNamedWithoutItsContent) {
        "the value holds a character that is not a hexadecimal digit"},
       {"colour", "red",
        "unknown key (known: root_url, host, chart_cookies, comment_cookies, params, "
-       "enc_sec_key)"},
+       "enc_sec_key, archive)"},
   };
   for (const Case& c : cases) {
     const Result<ServiceSettings> resolved =

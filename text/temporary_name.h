@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace hc {
+
+// A name for a temporary file beside `target`, in its folder: hidden, led by the target's name
+// and random enough that a create with O_EXCL rarely has to try again
+// (".comments.tsv.3f09a1c2b4d5.part").
+std::filesystem::path temporary_name_beside(const std::filesystem::path& target,
+                                            std::string_view ending);
+
+}  // namespace hc
