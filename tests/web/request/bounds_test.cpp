@@ -20,6 +20,8 @@
 namespace hc {
 namespace {
 
+using test::text_of;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::CannedAnswerServer;
@@ -27,10 +29,6 @@ using test::CannedReply;
 using test::HttpServer;
 
 constexpr std::size_t mib = 1024 * 1024;
-
-std::string text_of(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
 
 WebRequest form_post(const std::string& url) {
   WebRequest request;

@@ -22,14 +22,12 @@
 namespace hc {
 namespace {
 
+using test::text_of;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::KeepAliveServer;
 using test::ok_answer;
-
-std::string text_of(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // Answers every request with its own target, keeping the connection open.
 KeepAliveServer::Reply echo_target(const loopback::HttpRequest& request, int, int) {

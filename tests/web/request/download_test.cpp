@@ -15,15 +15,13 @@
 namespace hc {
 namespace {
 
+using test::text_of;
+
 using test::CannedAnswerServer;
 using test::CannedReply;
 using test::ClosedPort;
 using test::HttpServer;
 using test::TestCertificates;
-
-std::string text_of(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
 
 TEST(DownloadBytes, PlainHttp10GetWithItsOwnAgent) {
   CannedAnswerServer server(

@@ -13,16 +13,13 @@
 namespace hc {
 namespace {
 
+using test::ok_reply;
+using test::text_of;
+
 using test::CannedAnswerServer;
 using test::ClosedPort;
 using test::HttpServer;
 using test::TestCertificates;
-
-const std::string ok_reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-
-std::string text_of(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
 
 Exchange get(std::string url) {
   Exchange request;

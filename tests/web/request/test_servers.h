@@ -12,10 +12,19 @@
 #include <thread>
 #include <vector>
 
+#include "text/bytes.h"
 #include "tools/loopback/loopback_server.h"
 #include "tools/loopback/socket.h"
 
 namespace hc::test {
+
+// A plain answer of two bytes, "ok".
+inline const std::string ok_reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+// Bytes that came back, as text to compare with what a server sent.
+inline std::string text_of(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // One canned answer: the bytes written as they are, then what happens to the connection.
 struct CannedReply {

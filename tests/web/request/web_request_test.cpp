@@ -17,6 +17,9 @@
 namespace hc {
 namespace {
 
+using test::ok_reply;
+using test::text_of;
+
 using namespace std::string_literals;
 using test::CannedAnswerServer;
 using test::CannedReply;
@@ -24,12 +27,7 @@ using test::ClosedPort;
 using test::HttpServer;
 using test::TestCertificates;
 
-const std::string ok_reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 const std::string spaces(5000, ' ');
-
-std::string text_of(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
 
 std::string with_url(std::string pattern, const std::string& url) {
   return replace_all(pattern, "{URL}", url);
