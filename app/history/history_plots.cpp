@@ -166,11 +166,15 @@ QString place_description(const SongHistory& history) {
 std::unique_ptr<QChart> likes_chart(const SongHistory& history) {
   std::unique_ptr<QChart> chart = new_chart(QStringLiteral("热评点赞"));
   const std::vector<qint64> times = run_times(history);
+  double least = std::numeric_limits<double>::max();
   double most = 10;
   for (std::size_t line = 0; line < history.top_comments.size(); ++line) {
     const LikesLine& likes = history.top_comments[line];
     for (const auto& count : likes.likes) {
-      most = std::max(most, static_cast<double>(count.value_or(0)));
+      if (count) {
+        least = std::min(least, static_cast<double>(*count));
+        most = std::max(most, static_cast<double>(*count));
+      }
     }
     add_line(
         *chart, qstring_from_code_page(likes.comment.nickname), times,
@@ -183,7 +187,10 @@ std::unique_ptr<QChart> likes_chart(const SongHistory& history) {
         line_colours()[static_cast<qsizetype>(line % line_colours().size())]);
   }
   chart->legend()->setAlignment(Qt::AlignRight);
-  add_axes(*chart, times, 0, most * 1.05, false);
+  // From a little below the fewest likes shown, not from zero: a hot comment's likes grow by a
+  // few hundred a day on a hundred thousand, which a scale from zero flattens into a line.
+  const double low = least > most ? 0 : std::max(0.0, least - (most - least) * 0.2 - 1);
+  add_axes(*chart, times, low, most + (most - low) * 0.05, false);
   return chart;
 }
 

@@ -3,8 +3,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -34,6 +36,9 @@ HistoryRead read_history(const std::string& path, const std::string& thread_id) 
   }
   return {std::move(history).value(), {}};
 }
+
+// What a window manager's frame may take around the window: its sides, and its title bar.
+constexpr int frame_allowance = 16;
 
 QChartView* chart_view(QWidget* parent, const char* name) {
   auto* view = new QChartView(parent);
@@ -66,7 +71,15 @@ HistoryWindow::HistoryWindow(const HistorySong& song, const QString& archive_pat
     : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HistoryWindow"));
   setWindowTitle(QStringLiteral("历史 - ") + song.title);
-  resize(720, 600);
+  // Never larger than the screen's free area, leaving room for a frame, and centred on it.
+  QSize size(720, 600);
+  if (const QScreen* screen =
+          parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    size = size.boundedTo(area.size() - QSize(frame_allowance, frame_allowance * 3));
+    move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+  resize(size);
 
   auto* layout = new QVBoxLayout(this);
   message_ = new QLabel(QStringLiteral("正在读取存档……"), this);
