@@ -46,7 +46,7 @@ const Library& curl_library() {
 }
 
 // Calls libcurl's <name> of the same type as the definition it is used in, or returns
-// <failure> when libcurl or the function is missing.
+// <failure> when libcurl or the function is missing (void() for a call that returns nothing).
 #define FORWARD(name, failure, ...)                                       \
   static auto* const real = curl_library().find<decltype(::name)>(#name); \
   return real == nullptr ? failure : real(__VA_ARGS__)
@@ -109,10 +109,7 @@ CURL* curl_easy_init() {
 }
 
 void curl_easy_cleanup(CURL* handle) {
-  static auto* const real = curl_library().find<decltype(::curl_easy_cleanup)>("curl_easy_cleanup");
-  if (real != nullptr) {
-    real(handle);
-  }
+  FORWARD(curl_easy_cleanup, void(), handle);
 }
 
 CURLcode curl_easy_perform(CURL* handle) {
@@ -140,10 +137,7 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO item, ...) {
 }
 
 void curl_free(void* pointer) {
-  static auto* const real = curl_library().find<decltype(::curl_free)>("curl_free");
-  if (real != nullptr) {
-    real(pointer);
-  }
+  FORWARD(curl_free, void(), pointer);
 }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* text) {
@@ -151,11 +145,7 @@ curl_slist* curl_slist_append(curl_slist* list, const char* text) {
 }
 
 void curl_slist_free_all(curl_slist* list) {
-  static auto* const real =
-      curl_library().find<decltype(::curl_slist_free_all)>("curl_slist_free_all");
-  if (real != nullptr) {
-    real(list);
-  }
+  FORWARD(curl_slist_free_all, void(), list);
 }
 
 CURLM* curl_multi_init() {
@@ -233,10 +223,7 @@ CURLU* curl_url() {
 }
 
 void curl_url_cleanup(CURLU* url) {
-  static auto* const real = curl_library().find<decltype(::curl_url_cleanup)>("curl_url_cleanup");
-  if (real != nullptr) {
-    real(url);
-  }
+  FORWARD(curl_url_cleanup, void(), url);
 }
 
 CURLUcode curl_url_get(CURLU* url, CURLUPart part, char** text, unsigned int flags) {
