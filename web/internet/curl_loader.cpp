@@ -45,10 +45,14 @@ const Library& curl_library() {
   return library;
 }
 
+// libcurl's <name>, of the same type as the definition of that name here; null when libcurl or
+// the function is missing.
+#define CURL_FUNCTION(name) curl_library().find<decltype(::name)>(#name)
+
 // Calls libcurl's <name> of the same type as the definition it is used in, or returns
 // <failure> when libcurl or the function is missing (void() for a call that returns nothing).
-#define FORWARD(name, failure, ...)                                       \
-  static auto* const real = curl_library().find<decltype(::name)>(#name); \
+#define FORWARD(name, failure, ...)              \
+  static auto* const real = CURL_FUNCTION(name); \
   return real == nullptr ? failure : real(__VA_ARGS__)
 
 // The option kinds, from the number each option's value type adds to it.
@@ -117,7 +121,7 @@ CURLcode curl_easy_perform(CURL* handle) {
 }
 
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-  static auto* const real = curl_library().find<decltype(::curl_easy_setopt)>("curl_easy_setopt");
+  static auto* const real = CURL_FUNCTION(curl_easy_setopt);
   va_list values;
   va_start(values, option);
   const CURLcode result =
@@ -128,7 +132,7 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 
 // Every information item is written through a pointer.
 CURLcode curl_easy_getinfo(CURL* handle, CURLINFO item, ...) {
-  static auto* const real = curl_library().find<decltype(::curl_easy_getinfo)>("curl_easy_getinfo");
+  static auto* const real = CURL_FUNCTION(curl_easy_getinfo);
   va_list values;
   va_start(values, item);
   void* const target = va_arg(values, void*);
@@ -182,7 +186,7 @@ CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) {
 }
 
 CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
-  static auto* const real = curl_library().find<decltype(::curl_multi_setopt)>("curl_multi_setopt");
+  static auto* const real = CURL_FUNCTION(curl_multi_setopt);
   va_list values;
   va_start(values, option);
   const CURLMcode result =
@@ -201,7 +205,7 @@ CURLSHcode curl_share_cleanup(CURLSH* share) {
 
 // The share's options number from 1, without the kinds' offsets: the lock data is an int.
 CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
-  static auto* const real = curl_library().find<decltype(::curl_share_setopt)>("curl_share_setopt");
+  static auto* const real = CURL_FUNCTION(curl_share_setopt);
   va_list values;
   va_start(values, option);
   ValueKind kind = ValueKind::pointer;
