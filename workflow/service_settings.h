@@ -1,10 +1,9 @@
 #pragma once
 
 #include <string>
-
 #include <string_view>
-#include "text/result.h"
 
+#include "text/result.h"
 #include "workflow/service_values.h"
 
 namespace hc {

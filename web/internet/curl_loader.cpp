@@ -45,10 +45,14 @@ const Library& curl_library() {
   return library;
 }
 
+// libcurl's <name>, of the same type as the definition of that name here; null when libcurl or
+// the function is missing.
+#define CURL_FUNCTION(name) curl_library().find<decltype(::name)>(#name)
+
 // Calls libcurl's <name> of the same type as the definition it is used in, or returns
-// <failure> when libcurl or the function is missing.
-#define FORWARD(name, failure, ...)                                       \
-  static auto* const real = curl_library().find<decltype(::name)>(#name); \
+// <failure> when libcurl or the function is missing (void() for a call that returns nothing).
+#define FORWARD(name, failure, ...)              \
+  static auto* const real = CURL_FUNCTION(name); \
   return real == nullptr ? failure : real(__VA_ARGS__)
 
 // The option kinds, from the number each option's value type adds to it.
@@ -109,10 +113,7 @@ CURL* curl_easy_init() {
 }
 
 void curl_easy_cleanup(CURL* handle) {
-  static auto* const real = curl_library().find<decltype(::curl_easy_cleanup)>("curl_easy_cleanup");
-  if (real != nullptr) {
-    real(handle);
-  }
+  FORWARD(curl_easy_cleanup, void(), handle);
 }
 
 CURLcode curl_easy_perform(CURL* handle) {
@@ -120,7 +121,7 @@ CURLcode curl_easy_perform(CURL* handle) {
 }
 
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-  static auto* const real = curl_library().find<decltype(::curl_easy_setopt)>("curl_easy_setopt");
+  static auto* const real = CURL_FUNCTION(curl_easy_setopt);
   va_list values;
   va_start(values, option);
   const CURLcode result =
@@ -131,7 +132,7 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 
 // Every information item is written through a pointer.
 CURLcode curl_easy_getinfo(CURL* handle, CURLINFO item, ...) {
-  static auto* const real = curl_library().find<decltype(::curl_easy_getinfo)>("curl_easy_getinfo");
+  static auto* const real = CURL_FUNCTION(curl_easy_getinfo);
   va_list values;
   va_start(values, item);
   void* const target = va_arg(values, void*);
@@ -140,10 +141,7 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO item, ...) {
 }
 
 void curl_free(void* pointer) {
-  static auto* const real = curl_library().find<decltype(::curl_free)>("curl_free");
-  if (real != nullptr) {
-    real(pointer);
-  }
+  FORWARD(curl_free, void(), pointer);
 }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* text) {
@@ -151,11 +149,7 @@ curl_slist* curl_slist_append(curl_slist* list, const char* text) {
 }
 
 void curl_slist_free_all(curl_slist* list) {
-  static auto* const real =
-      curl_library().find<decltype(::curl_slist_free_all)>("curl_slist_free_all");
-  if (real != nullptr) {
-    real(list);
-  }
+  FORWARD(curl_slist_free_all, void(), list);
 }
 
 CURLM* curl_multi_init() {
@@ -192,7 +186,7 @@ CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) {
 }
 
 CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
-  static auto* const real = curl_library().find<decltype(::curl_multi_setopt)>("curl_multi_setopt");
+  static auto* const real = CURL_FUNCTION(curl_multi_setopt);
   va_list values;
   va_start(values, option);
   const CURLMcode result =
@@ -211,7 +205,7 @@ CURLSHcode curl_share_cleanup(CURLSH* share) {
 
 // The share's options number from 1, without the kinds' offsets: the lock data is an int.
 CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
-  static auto* const real = curl_library().find<decltype(::curl_share_setopt)>("curl_share_setopt");
+  static auto* const real = CURL_FUNCTION(curl_share_setopt);
   va_list values;
   va_start(values, option);
   ValueKind kind = ValueKind::pointer;
@@ -233,10 +227,7 @@ CURLU* curl_url() {
 }
 
 void curl_url_cleanup(CURLU* url) {
-  static auto* const real = curl_library().find<decltype(::curl_url_cleanup)>("curl_url_cleanup");
-  if (real != nullptr) {
-    real(url);
-  }
+  FORWARD(curl_url_cleanup, void(), url);
 }
 
 CURLUcode curl_url_get(CURLU* url, CURLUPart part, char** text, unsigned int flags) {
