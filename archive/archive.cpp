@@ -309,6 +309,25 @@ Result<bool> upgrade(SqliteDatabase& database) {
   return true;
 }
 
+// What the file holds, read while waiting for another connection's lock as `wait` allows. A
+// version 1 archive is upgraded first where `upgradable` (then it holds the current version);
+// elsewhere it is left as version 1.
+Result<Contents> upgraded_contents(SqliteDatabase& database, const ArchiveWait& wait,
+                                   bool upgradable) {
+  LockWait lock_wait(wait);
+  lock_wait.attach(database);
+  Result<Contents> contents = contents_of(database);
+  if (contents && *contents == Contents::version_1 && upgradable) {
+    if (const Result<bool> upgraded = upgrade(database); !upgraded) {
+      contents = ErrorText{upgraded.error()};
+    } else {
+      contents = Contents::current;
+    }
+  }
+  database.set_busy_handler(nullptr, nullptr);  // the wait goes with this call
+  return contents;
+}
+
 // A path as an SQLite URI's path: the characters that the URI gives a meaning escaped.
 std::string uri_path(const std::string& path) {
   std::string uri;
@@ -346,26 +365,17 @@ Result<SqliteDatabase> open_archive_for_reading(const std::string& path, const A
     return ErrorText{path + ": cannot open the database: " + opened.error()};
   }
   SqliteDatabase database = std::move(opened).value();
-  {
-    LockWait lock_wait(wait);
-    lock_wait.attach(database);
-    const Result<Contents> contents = contents_of(database);
-    if (!contents) {
-      return ErrorText{path + ": " + contents.error()};
-    }
-    if (*contents == Contents::empty) {
-      return ErrorText{path + ": holds no run yet"};
-    }
-    if (*contents == Contents::version_1) {
-      if (read_only) {
-        return ErrorText{path +
-                         ": an archive of version 1, which can be upgraded only where it can be "
-                         "written"};
-      }
-      if (const Result<bool> upgraded = upgrade(database); !upgraded) {
-        return ErrorText{path + ": " + upgraded.error()};
-      }
-    }
+  const Result<Contents> contents = upgraded_contents(database, wait, !read_only);
+  if (!contents) {
+    return ErrorText{path + ": " + contents.error()};
+  }
+  if (*contents == Contents::empty) {
+    return ErrorText{path + ": holds no run yet"};
+  }
+  if (*contents == Contents::version_1) {
+    return ErrorText{path +
+                     ": an archive of version 1, which can be upgraded only where it can be "
+                     "written"};
   }
   database.set_busy_timeout(5000);  // a writer's commit on a rollback journal is short
   return database;
@@ -408,16 +418,8 @@ Result<Archive> Archive::check(const std::string& path, ArchiveWait wait) {
   if (database.read_only()) {
     return ErrorText{path + ": cannot write the database: it opens read-only"};
   }
-  LockWait lock_wait(wait);
-  lock_wait.attach(database);
-  const Result<Contents> contents = contents_of(database);
-  if (!contents) {
+  if (const Result<Contents> contents = upgraded_contents(database, wait, true); !contents) {
     return ErrorText{path + ": " + contents.error()};
-  }
-  if (*contents == Contents::version_1) {
-    if (const Result<bool> upgraded = upgrade(database); !upgraded) {
-      return ErrorText{path + ": " + upgraded.error()};
-    }
   }
   return Archive(path, wait);
 }

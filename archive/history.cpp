@@ -22,86 +22,72 @@ CommentKey key_of(const HistoryComment& comment) {
   return {comment.nickname, comment.content, comment.time};
 }
 
-Result<SqliteStatement> prepared(SqliteDatabase& database, std::string_view sql,
-                                 std::string_view thread_id = {}) {
+// Runs `sql`, with `thread_id` bound to ?1 unless it is empty, and hands each row to `on_row`.
+// On failure, SQLite's message.
+template <typename OnRow>
+Result<bool> each_row(SqliteDatabase& database, std::string_view sql, std::string_view thread_id,
+                      OnRow on_row) {
   Result<SqliteStatement> statement = database.prepare(sql);
   if (!statement) {
-    return statement;
+    return ErrorText{statement.error()};
   }
   SqliteStatement query = std::move(statement).value();
   if (!thread_id.empty() && !query.bind(1, thread_id)) {
     return ErrorText{database.error()};
   }
-  return query;
+  int step = SQLITE_ROW;
+  while ((step = query.step()) == SQLITE_ROW) {
+    on_row(query);
+  }
+  if (step != SQLITE_DONE) {
+    return ErrorText{database.error()};
+  }
+  return true;
 }
 
 Result<SongHistory> read_history(SqliteDatabase& database, const std::string& thread_id) {
   SongHistory history;
   std::map<std::int64_t, std::size_t> run_index;
-  {
-    Result<SqliteStatement> runs =
-        prepared(database, "SELECT run_id, started_at FROM runs ORDER BY run_id");
-    if (!runs) {
-      return ErrorText{runs.error()};
-    }
-    SqliteStatement query = std::move(runs).value();
-    int step = SQLITE_ROW;
-    while ((step = query.step()) == SQLITE_ROW) {
-      run_index[query.number(0)] = history.runs.size();
-      history.runs.push_back({utf8_to_code_page(query.text(1)), std::nullopt});
-    }
-    if (step != SQLITE_DONE) {
-      return ErrorText{database.error()};
-    }
+  const Result<bool> runs =
+      each_row(database, "SELECT run_id, started_at FROM runs ORDER BY run_id", {},
+               [&](SqliteStatement& query) {
+                 run_index[query.number(0)] = history.runs.size();
+                 history.runs.push_back({utf8_to_code_page(query.text(1)), std::nullopt});
+               });
+  if (!runs) {
+    return ErrorText{runs.error()};
   }
-  {
-    // A song that the chart lists twice stands at its first place.
-    Result<SqliteStatement> places = prepared(database,
-                                              "SELECT run_id, min(song_number) FROM songs "
-                                              "WHERE thread_id = ?1 GROUP BY run_id",
-                                              thread_id);
-    if (!places) {
-      return ErrorText{places.error()};
-    }
-    SqliteStatement query = std::move(places).value();
-    int step = SQLITE_ROW;
-    while ((step = query.step()) == SQLITE_ROW) {
-      if (const auto run = run_index.find(query.number(0)); run != run_index.end()) {
-        history.runs[run->second].place = static_cast<int>(query.number(1));
-        history.latest = std::max(history.latest.value_or(0), run->second);
-      }
-    }
-    if (step != SQLITE_DONE) {
-      return ErrorText{database.error()};
-    }
+  // A song that the chart lists twice stands at its first place.
+  const Result<bool> places = each_row(
+      database, "SELECT run_id, min(song_number) FROM songs WHERE thread_id = ?1 GROUP BY run_id",
+      thread_id, [&](SqliteStatement& query) {
+        if (const auto run = run_index.find(query.number(0)); run != run_index.end()) {
+          history.runs[run->second].place = static_cast<int>(query.number(1));
+          history.latest = std::max(history.latest.value_or(0), run->second);
+        }
+      });
+  if (!places) {
+    return ErrorText{places.error()};
   }
   if (!history.latest) {
     return history;
   }
   std::vector<std::vector<HistoryComment>> hot(history.runs.size());
-  {
-    Result<SqliteStatement> comments =
-        prepared(database,
-                 "SELECT run_id, nickname, content, time, likes_count IS NOT NULL, likes_count "
-                 "FROM comments "
-                 "WHERE thread_id = ?1 AND hot = 1 ORDER BY run_id, number",
-                 thread_id);
-    if (!comments) {
-      return ErrorText{comments.error()};
-    }
-    SqliteStatement query = std::move(comments).value();
-    int step = SQLITE_ROW;
-    while ((step = query.step()) == SQLITE_ROW) {
-      if (const auto run = run_index.find(query.number(0)); run != run_index.end()) {
-        hot[run->second].push_back(
-            {utf8_to_code_page(query.text(1)), utf8_to_code_page(query.text(2)),
-             utf8_to_code_page(query.text(3)),
-             query.number(4) != 0 ? std::optional(query.number(5)) : std::nullopt});
-      }
-    }
-    if (step != SQLITE_DONE) {
-      return ErrorText{database.error()};
-    }
+  const Result<bool> comments =
+      each_row(database,
+               "SELECT run_id, nickname, content, time, likes_count IS NOT NULL, likes_count "
+               "FROM comments "
+               "WHERE thread_id = ?1 AND hot = 1 ORDER BY run_id, number",
+               thread_id, [&](SqliteStatement& query) {
+                 if (const auto run = run_index.find(query.number(0)); run != run_index.end()) {
+                   hot[run->second].push_back(
+                       {utf8_to_code_page(query.text(1)), utf8_to_code_page(query.text(2)),
+                        utf8_to_code_page(query.text(3)),
+                        query.number(4) != 0 ? std::optional(query.number(5)) : std::nullopt});
+                 }
+               });
+  if (!comments) {
+    return ErrorText{comments.error()};
   }
 
   const std::vector<HistoryComment>& latest = hot[*history.latest];
