@@ -237,13 +237,18 @@ void DemoService::Impl::serve(Socket client) {
   }
   delay_answer(*request);
   Socket server = loopback::connect_to_loopback(backend_port);
-  if (server.valid() &&
-      loopback::write_all(server.fd(), head_for_backend(*request) + request->body)) {
+  const bool asked = server.valid() &&
+                     loopback::write_all(server.fd(), head_for_backend(*request) + request->body);
+  {
+    // Counted out before the answer goes back: a client that has read it may ask again at once,
+    // before this thread would otherwise get to count it out.
+    std::lock_guard lock(mutex);
+    --at_once;
+  }
+  if (asked) {
     relay_answer(server.fd(), client.fd());
     ::shutdown(client.fd(), SHUT_WR);
   }
-  std::lock_guard lock(mutex);
-  --at_once;
 }
 
 void DemoService::Impl::accept_loop() {
