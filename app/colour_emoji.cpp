@@ -263,6 +263,20 @@ qsizetype shown_length(const QString& text, const QFont& font, int width, bool e
 void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
                           const QString& text, const QFont& font, bool ellipsis,
                           Qt::LayoutDirection direction) {
+  // Most text is one left-to-right line that fits: the layout that draws it is the one that
+  // measures it, as alignment leaves the measure alone.
+  const bool left_to_right = direction == Qt::LeftToRight ||
+                             (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
+  if (left_to_right && first_line(text).size() == text.size()) {
+    const LineLayout whole(text, font, direction, alignment, rect.width());
+    if (whole.natural_width() <= rect.width()) {
+      const QRect box =
+          QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment & Qt::AlignVertical_Mask,
+                              QSizeF(rect.width(), whole.height()).toSize(), rect);
+      whole.draw(painter, QPointF(rect.x(), box.top()));
+      return;
+    }
+  }
   const Shown shown = shown_text(text, font, rect.width(), ellipsis);
   const LineLayout line(shown.text, font, direction, alignment, rect.width());
   // Placed upright as the style places the text's first line, before it was cut.
