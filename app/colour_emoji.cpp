@@ -192,47 +192,42 @@ std::vector<qsizetype> cluster_ends(const QString& text) {
 // What of a text shows on one line `width` wide. With `ellipsis`, as the item views elide it: a
 // line too long for the width, or followed by more lines, ends in "…" within the width. Without,
 // the grapheme clusters from the start that fit whole.
-Shown shown_on_one_line(const QString& text, const QFont& font, int width) {
+// The text up to its first line break.
+QString first_line(const QString& text) {
   qsizetype line_end = 0;
   while (line_end < text.size() && !is_line_break(text[line_end])) {
     ++line_end;
   }
-  const QString line = text.first(line_end);
-  const auto fits = [&](const QString& candidate) {
-    return LineLayout(candidate, font, Qt::LeftToRight, Qt::AlignLeft, width).natural_width() <=
-           width;
-  };
-  // The longest start of the line, cut between clusters, that fits with the tail after it.
-  const auto longest_start = [&](const QString& tail) {
-    const std::vector<qsizetype> ends = cluster_ends(line);
-    std::size_t low = 0;  // ends[low] fits
-    std::size_t high = ends.size();
-    while (high - low > 1) {
-      const std::size_t middle = (low + high) / 2;
-      (fits(line.first(ends[middle]) + tail) ? low : high) = middle;
-    }
-    return ends[low];
-  };
-  if (line_end == text.size() && fits(line)) {
+  return text.first(line_end);
+}
+
+// Whether the text, laid out on one line, is no wider than `width`.
+bool fits(const QString& text, const QFont& font, int width) {
+  return LineLayout(text, font, Qt::LeftToRight, Qt::AlignLeft, width).natural_width() <= width;
+}
+
+Shown shown_on_one_line(const QString& text, const QFont& font, int width) {
+  const QString line = first_line(text);
+  if (line.size() == text.size() && fits(line, font, width)) {
     return {line, line.size()};
   }
-  const qsizetype length = longest_start({});
+  // The longest start of the line, cut between clusters, that fits.
+  const std::vector<qsizetype> ends = cluster_ends(line);
+  std::size_t low = 0;  // ends[low] fits
+  std::size_t high = ends.size();
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    (fits(line.first(ends[middle]), font, width) ? low : high) = middle;
+  }
+  const qsizetype length = ends[low];
   return {line.first(length), length};
 }
 
 Shown elided_on_one_line(const QString& text, const QFont& font, int width) {
-  qsizetype line_end = 0;
-  while (line_end < text.size() && !is_line_break(text[line_end])) {
-    ++line_end;
-  }
-  const bool more_lines = line_end < text.size();
-  const QString line = text.first(line_end);
+  const QString line = first_line(text);
+  const bool more_lines = line.size() < text.size();
   const QString ellipsis(QChar(0x2026));
-  const auto fits = [&](const QString& candidate) {
-    return LineLayout(candidate, font, Qt::LeftToRight, Qt::AlignLeft, width).natural_width() <=
-           width;
-  };
-  if (!more_lines && fits(line)) {
+  if (!more_lines && fits(line, font, width)) {
     return {line, line.size()};
   }
   // As the style does it: the font's own eliding, of the line with "…" for the lines after it.
@@ -243,13 +238,13 @@ Shown elided_on_one_line(const QString& text, const QFont& font, int width) {
     ++length;
   }
   // The emoji font may be wider than what the metrics measured: whole clusters go until it fits.
-  if (!fits(elided)) {
+  if (!fits(elided, font, width)) {
     const std::vector<qsizetype> ends = cluster_ends(line);
     auto end = std::ranges::upper_bound(ends, length);
     do {
       --end;
       elided = line.first(*end) + ellipsis;
-    } while (end != ends.begin() && !fits(elided));
+    } while (end != ends.begin() && !fits(elided, font, width));
     length = *end;
   }
   return {elided, length};
@@ -268,6 +263,20 @@ qsizetype shown_length(const QString& text, const QFont& font, int width, bool e
 void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
                           const QString& text, const QFont& font, bool ellipsis,
                           Qt::LayoutDirection direction) {
+  // Most text is one left-to-right line that fits: the layout that draws it is the one that
+  // measures it, as alignment leaves the measure alone.
+  const bool left_to_right = direction == Qt::LeftToRight ||
+                             (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
+  if (left_to_right && first_line(text).size() == text.size()) {
+    const LineLayout whole(text, font, direction, alignment, rect.width());
+    if (whole.natural_width() <= rect.width()) {
+      const QRect box =
+          QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment & Qt::AlignVertical_Mask,
+                              QSizeF(rect.width(), whole.height()).toSize(), rect);
+      whole.draw(painter, QPointF(rect.x(), box.top()));
+      return;
+    }
+  }
   const Shown shown = shown_text(text, font, rect.width(), ellipsis);
   const LineLayout line(shown.text, font, direction, alignment, rect.width());
   // Placed upright as the style places the text's first line, before it was cut.
