@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "app/click_wiring.h"
 #include "app/display.h"
@@ -122,27 +120,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "hotcomments: %s\n", warning->c_str());
     }
   }
-  const auto refuse = [&](const std::string& error) {
-    std::fprintf(stderr, "hotcomments: %s\n", error.c_str());
+  const hc::Result<hc::ServiceSettings> settings = hc::load_settings(file, invocation.service_root);
+  if (!settings) {
+    std::fprintf(stderr, "hotcomments: %s\n", settings.error().c_str());
     if (invocation.command == hc::Command::window) {
-      show_when_unseen(argc, argv, error);
+      show_when_unseen(argc, argv, settings.error());
     }
     return hc::exit_code::refused;
-  };
-  // The file is read once: its entries give the settings and, for the window, the archive.
-  std::vector<hc::SettingsEntry> entries;
-  if (file) {
-    hc::Result<std::vector<hc::SettingsEntry>> read = hc::read_settings_file(*file);
-    if (!read) {
-      return refuse(read.error());
-    }
-    entries = std::move(read).value();
-  }
-  const std::string file_name = file ? file->string() : std::string();
-  const hc::Result<hc::ServiceSettings> settings =
-      hc::resolve_settings(file_name, entries, invocation.service_root);
-  if (!settings) {
-    return refuse(settings.error());
   }
 
   if (invocation.command == hc::Command::service_configured) {
@@ -150,11 +134,7 @@ int main(int argc, char** argv) {
   }
   if (invocation.command == hc::Command::window) {
     // The archive that export --format sqlite writes by default; none to read without a place.
-    // The entries' archive key was checked with the settings above.
-    const hc::Result<std::optional<std::filesystem::path>> named =
-        hc::archive_setting(file_name, entries);
-    const std::optional<std::filesystem::path> archive =
-        named && *named ? **named : hc::default_archive_path();
+    const hc::Result<std::filesystem::path> archive = hc::load_archive_path(file);
     return run_window(argc, argv, *settings, invocation,
                       archive ? QFile::decodeName(archive->c_str()) : QString());
   }
