@@ -28,4 +28,15 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
   return pieces;
 }
 
+std::string join(const std::vector<std::string>& pieces, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) {
+      text += separator;
+    }
+    text += pieces[i];
+  }
+  return text;
+}
+
 }  // namespace hc

@@ -83,6 +83,13 @@ TEST(Split, Table) {
   }
 }
 
+TEST(Join, SeparatorBetweenEachTwoPieces) {
+  EXPECT_EQ(join({"a", "", "b"}, "; "), "a; ; b");
+  EXPECT_EQ(join({"", ""}, ","), ",");
+  EXPECT_EQ(join({"a"}, ","), "a");
+  EXPECT_EQ(join({}, ","), "");
+}
+
 TEST(Case, OnlySingleByteLettersChange) {
   EXPECT_EQ(to_lower_ascii("AbC-\xB0\x41Z"), "abc-\xB0\x41z");
   EXPECT_EQ(to_upper_ascii("aBc-\xB0\x61z"), "ABC-\xB0\x61Z");
