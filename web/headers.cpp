@@ -1,59 +1,52 @@
 #include "web/headers.h"
 
-#include <vector>
-
+#include "text/characters.h"
 #include "text/find.h"
-#include "text/markers.h"
 #include "text/split.h"
 #include "text/trim.h"
 
 namespace hc {
 namespace {
 
-std::string capitalize_name(std::string_view name) {
-  if (!contains(name, "-")) {
-    return capitalize_first(name);
-  }
-  std::string rebuilt;
-  bool first = true;
-  for (const std::string& piece : split(name, "-")) {
-    if (!first) {
-      rebuilt += '-';
+char upper_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Upper-cases the first character of the line's name (the text before its first ":") and each
+// one after a "-", where it is an ASCII letter, stepping by characters so that a trail byte is
+// never taken for a letter or a separator. False for a line without a ":".
+bool capitalize_name(std::string& line) {
+  bool starts_word = true;
+  for (std::size_t i = 0; i < line.size(); i += character_length(line, i)) {
+    if (line[i] == ':') {
+      return true;
     }
-    rebuilt += capitalize_first(piece);
-    first = false;
+    if (starts_word) {
+      line[i] = upper_ascii(line[i]);
+    }
+    starts_word = line[i] == '-';
   }
-  return rebuilt;
+  return false;
 }
 
 }  // namespace
 
 std::string capitalize_first(std::string_view text) {
   std::string result(text);
-  if (!result.empty() && result.front() >= 'a' && result.front() <= 'z') {
-    result.front() = static_cast<char>(result.front() - 'a' + 'A');
+  if (!result.empty()) {
+    result.front() = upper_ascii(result.front());
   }
   return result;
 }
 
 std::string normalize_header_names(std::string_view block) {
-  std::string result;
-  bool first = true;
-  for (const std::string& line : split(block, "\r\n")) {
-    if (!contains(line, ":")) {
-      continue;
+  std::vector<std::string> kept;
+  for (std::string& line : split(block, "\r\n")) {
+    if (capitalize_name(line)) {
+      kept.push_back(std::move(line));
     }
-    const std::string name = capitalize_name(text_before(line, ":"));
-    // A trailing "-" that splitting dropped comes back from the line itself.
-    const std::string_view rest = std::string_view(line).substr(name.size());
-    if (!first) {
-      result += "\r\n";
-    }
-    result += name;
-    result += rest;
-    first = false;
   }
-  return result;
+  return join(kept, "\r\n");
 }
 
 std::string value_after_colon(std::string_view text) {
