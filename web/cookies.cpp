@@ -13,17 +13,13 @@ namespace {
 
 constexpr std::string_view item_separator = "; ";
 
-// Trimmed, and a final ";" turned into a separator.
-std::string tidy_cookie_text(std::string_view text) {
+// The items of a cookie text, blanks trimmed; a final ";" ends an item as "; " does.
+std::vector<std::string> cookie_items(std::string_view text) {
   std::string tidy = trim_blanks(text);
   if (tidy.ends_with(';')) {
     tidy += ' ';
   }
-  return tidy;
-}
-
-bool is_deletion_marker(std::string_view item) {
-  return item.ends_with("=deleted");
+  return split(tidy, item_separator);
 }
 
 // Every occurrence of the target removed, letter case ignored.
@@ -32,88 +28,58 @@ std::string remove_all_ignoring_case(std::string_view text, std::string_view tar
   Position from = 1;
   for (Position at = find(text, target, from, any_case); at != not_found;
        at = find(text, target, from, any_case)) {
-    result += text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(at - from));
+    result += middle(text, from, at - from);
     from = at + static_cast<Position>(target.size());
   }
-  if (static_cast<std::size_t>(from - 1) < text.size()) {
-    result += text.substr(static_cast<std::size_t>(from - 1));
-  }
-  return result;
-}
-
-// A text cut by two characters at the end, as the builders below leave one separator too many.
-std::string without_last_separator(std::string text) {
-  text.resize(text.size() >= item_separator.size() ? text.size() - item_separator.size() : 0);
-  return text;
+  return result + middle(text, from, static_cast<Position>(text.size()));
 }
 
 }  // namespace
 
 std::string cookie_name(std::string_view item) {
   const Position equals = find(item, "=");
-  if (equals == not_found) {
-    return trim_blanks(item);
-  }
-  return trim_blanks(item.substr(0, static_cast<std::size_t>(equals - 1)));
+  return trim_blanks(equals == not_found ? item
+                                         : item.substr(0, static_cast<std::size_t>(equals - 1)));
 }
 
 std::string merge_cookie_text(std::string& old_cookies, std::string_view new_cookies) {
-  const std::vector<std::string> old_items = split(tidy_cookie_text(old_cookies), item_separator);
-  std::vector<std::string> merged = split(tidy_cookie_text(new_cookies), item_separator);
-
+  std::vector<std::string> merged = cookie_items(new_cookies);
   std::unordered_set<std::string> names;
   for (const std::string& item : merged) {
     names.insert(cookie_name(item));
   }
-  for (const std::string& item : old_items) {
+  for (std::string& item : cookie_items(old_cookies)) {
     // The set grows with the list, so of two old items with one name only the first stays.
     if (names.insert(cookie_name(item)).second) {
-      merged.push_back(item);
+      merged.push_back(std::move(item));
     }
   }
-
-  std::string text;
-  for (const std::string& item : merged) {
-    if (!is_deletion_marker(item)) {
-      text += item;
-      text += item_separator;
-    }
-  }
-  old_cookies = remove_duplicate_items(without_last_separator(std::move(text)), item_separator);
+  std::erase_if(merged, [](const std::string& item) { return item.ends_with("=deleted"); });
+  old_cookies = remove_duplicate_items(join(merged, item_separator), item_separator);
   return old_cookies;
 }
 
 std::string remove_duplicate_items(std::string_view text, std::string_view separator) {
   std::unordered_set<std::string> seen;
-  std::string result;
-  bool first = true;
+  std::vector<std::string> kept;
   for (std::string& item : split(text, separator)) {
-    if (seen.contains(item)) {
-      continue;
+    if (seen.insert(item).second) {
+      kept.push_back(std::move(item));
     }
-    if (!first) {
-      result += separator;
-    }
-    result += item;
-    first = false;
-    seen.insert(std::move(item));
   }
-  return result;
+  return join(kept, separator);
 }
 
 std::string collect_set_cookies(std::string_view header_block) {
-  std::string cookies;
+  std::vector<std::string> cookies;
   for (const std::string& line : split(header_block, "\r\n")) {
-    if (text_before(line, ": ") != "Set-Cookie") {
-      continue;
+    if (text_before(line, ": ") == "Set-Cookie") {
+      cookies.push_back(contains(line, ";")
+                            ? trim_blanks(text_between(line, "Set-Cookie:", ";"))
+                            : trim_blanks(remove_all_ignoring_case(line, "Set-Cookie:")));
     }
-    const std::string cookie = contains(line, ";")
-                                   ? trim_blanks(text_between(line, "Set-Cookie:", ";"))
-                                   : trim_blanks(remove_all_ignoring_case(line, "Set-Cookie:"));
-    cookies += cookie;
-    cookies += item_separator;
   }
-  return without_last_separator(std::move(cookies));
+  return join(cookies, item_separator);
 }
 
 }  // namespace hc
