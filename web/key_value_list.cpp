@@ -1,8 +1,10 @@
 #include "web/key_value_list.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "text/code_page.h"
+#include "text/find.h"
 #include "text/markers.h"
 #include "text/split.h"
 #include "web/percent_encode.h"
@@ -10,8 +12,7 @@
 namespace hc {
 
 void KeyValueList::add(std::string_view name, std::string_view value, bool to_utf8) {
-  names_.emplace_back(name);
-  values_.push_back(to_utf8 ? code_page_to_utf8(value) : std::string(value));
+  pairs_.emplace_back(name, to_utf8 ? code_page_to_utf8(value) : std::string(value));
 }
 
 void KeyValueList::parse_form(std::string_view text, bool to_utf8) {
@@ -21,34 +22,28 @@ void KeyValueList::parse_form(std::string_view text, bool to_utf8) {
 }
 
 std::string KeyValueList::get(std::string_view name) const {
-  const auto it = std::find(names_.begin(), names_.end(), name);
-  return it == names_.end() ? std::string()
-                            : values_[static_cast<std::size_t>(it - names_.begin())];
+  const auto found = std::ranges::find(pairs_, name, &Pair::first);
+  return found == pairs_.end() ? std::string() : found->second;
 }
 
 void KeyValueList::set(std::string_view name, std::string_view value) {
-  const auto it = std::find(names_.begin(), names_.end(), name);
-  if (it == names_.end()) {
+  const auto found = std::ranges::find(pairs_, name, &Pair::first);
+  if (found == pairs_.end()) {
     add(name, value);
-    return;
+  } else {
+    found->second = value;
   }
-  values_[static_cast<std::size_t>(it - names_.begin())] = value;
 }
 
-std::string KeyValueList::render(std::string_view between, std::string_view after,
+std::string KeyValueList::render(std::string_view between, std::string_view separator,
                                  bool encode) const {
-  std::string result;
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    result += names_[i];
-    result += between;
-    result += encode ? percent_encode(values_[i], true, false) : values_[i];
-    result += after;
+  std::vector<std::string> rendered;
+  for (const auto& [name, value] : pairs_) {
+    rendered.push_back(name);
+    rendered.back() += between;
+    rendered.back() += encode ? percent_encode(value, true) : value;
   }
-  // The separator after the last pair goes.
-  if (!result.empty()) {
-    result.resize(result.size() - after.size());
-  }
-  return result;
+  return join(rendered, separator);
 }
 
 std::string KeyValueList::to_form(bool encode) const {
@@ -60,42 +55,29 @@ std::string KeyValueList::to_headers(bool encode) const {
 }
 
 std::vector<std::string>& KeyValueList::copy_names(std::vector<std::string>& out) const {
-  out = names_;
+  const auto names = pairs_ | std::views::keys;
+  out.assign(names.begin(), names.end());
   return out;
 }
 
 std::vector<std::string>& KeyValueList::copy_values(std::vector<std::string>& out) const {
-  out = values_;
+  const auto values = pairs_ | std::views::values;
+  out.assign(values.begin(), values.end());
   return out;
 }
 
-void KeyValueList::clear() {
-  names_.clear();
-  values_.clear();
-}
-
 void KeyValueList::remove(std::string_view name) {
-  const auto it = std::find(names_.begin(), names_.end(), name);
-  if (it == names_.end()) {
-    return;
+  if (const auto found = std::ranges::find(pairs_, name, &Pair::first); found != pairs_.end()) {
+    pairs_.erase(found);
   }
-  const auto index = it - names_.begin();
-  names_.erase(it);
-  values_.erase(values_.begin() + index);
 }
 
 std::string KeyValueList::to_json() const {
-  std::string result = "{";
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    result += '"';
-    result += names_[i];
-    result += "\":\"";
-    result += json_escape(values_[i]);
-    result += "\",";
+  std::vector<std::string> members;
+  for (const auto& [name, value] : pairs_) {
+    members.push_back('"' + name + "\":\"" + json_escape(value) + '"');
   }
-  trim_marker(result, ",");
-  result += '}';
-  return result;
+  return '{' + join(members, ",") + '}';
 }
 
 std::string KeyValueList::json_escape(std::string_view text) {

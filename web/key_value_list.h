@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hc {
@@ -12,8 +13,6 @@ namespace hc {
 // a deep copy that shares nothing with the original.
 class KeyValueList {
  public:
-  KeyValueList() = default;
-
   KeyValueList clone() const { return *this; }
 
   // Appends the pair; with to_utf8 the value is stored converted to UTF-8. An existing pair of
@@ -40,7 +39,7 @@ class KeyValueList {
   std::vector<std::string>& copy_names(std::vector<std::string>& out) const;
   std::vector<std::string>& copy_values(std::vector<std::string>& out) const;
 
-  void clear();
+  void clear() { pairs_.clear(); }
 
   // Removes the first pair with that name, if any.
   void remove(std::string_view name);
@@ -55,15 +54,15 @@ class KeyValueList {
   // writes the result back into text and returns a copy of it.
   static std::string trim_marker(std::string& text, std::string_view marker);
 
-  std::size_t size() const { return names_.size(); }
-  bool empty() const { return names_.empty(); }
+  std::size_t size() const { return pairs_.size(); }
+  bool empty() const { return pairs_.empty(); }
 
  private:
-  std::string render(std::string_view between, std::string_view after, bool encode) const;
+  using Pair = std::pair<std::string, std::string>;  // name, value
 
-  // Parallel: the i-th value belongs to the i-th name.
-  std::vector<std::string> names_;
-  std::vector<std::string> values_;
+  std::string render(std::string_view between, std::string_view separator, bool encode) const;
+
+  std::vector<Pair> pairs_;
 };
 
 }  // namespace hc
