@@ -20,16 +20,16 @@ constexpr std::size_t body_limit = 16 * 1024 * 1024;
 // What the downloads kept may hold in all: a few thousand avatars.
 constexpr std::size_t memory_limit = 32 * 1024 * 1024;
 
-// The downloads that succeeded (a 2xx answer with a body), by URL, for the program's life, so
-// that a picture shown once is shown again without a request. At most memory_limit bytes of
-// bodies in all; the one used longest ago goes first.
+struct Kept {
+  std::string url;
+  std::shared_ptr<const Bytes> body;  // shared, so that a hit is copied out after the lock
+  int status = 0;
+};
+
+// The downloads that succeeded, by URL, so that a picture shown once is shown again without a
+// request. At most memory_limit bytes of bodies in all; the one used longest ago goes first.
 class DownloadMemory {
  public:
-  struct Kept {
-    std::shared_ptr<const Bytes> body;
-    int status = 0;
-  };
-
   std::optional<Kept> find(const std::string& url) {
     const std::lock_guard lock(mutex_);
     const auto found = by_url_.find(url);
@@ -37,20 +37,20 @@ class DownloadMemory {
       return std::nullopt;
     }
     entries_.splice(entries_.begin(), entries_, found->second);  // now the latest used
-    return found->second->kept;
+    return *found->second;
   }
 
-  void keep(const std::string& url, Bytes body, int status) {
-    if (body.size() > memory_limit) {
+  void keep(Kept kept) {
+    if (kept.body->size() > memory_limit) {
       return;
     }
     const std::lock_guard lock(mutex_);
-    if (const auto found = by_url_.find(url); found != by_url_.end()) {
+    if (const auto found = by_url_.find(kept.url); found != by_url_.end()) {
       forget(found);
     }
-    bytes_ += body.size();
-    entries_.push_front({url, {std::make_shared<const Bytes>(std::move(body)), status}});
-    by_url_[url] = entries_.begin();
+    bytes_ += kept.body->size();
+    entries_.push_front(std::move(kept));
+    by_url_[entries_.front().url] = entries_.begin();
     while (bytes_ > memory_limit) {
       forget(by_url_.find(entries_.back().url));
     }
@@ -58,22 +58,17 @@ class DownloadMemory {
 
   void forget_all() {
     const std::lock_guard lock(mutex_);
-    entries_.clear();
     by_url_.clear();
+    entries_.clear();
     bytes_ = 0;
   }
 
  private:
-  struct Entry {
-    std::string url;
-    Kept kept;
-  };
-
-  using Entries = std::list<Entry>;
+  using Entries = std::list<Kept>;
   using ByUrl = std::unordered_map<std::string, Entries::iterator>;
 
   void forget(ByUrl::iterator found) {
-    bytes_ -= found->second->kept.body->size();
+    bytes_ -= found->second->body->size();
     entries_.erase(found->second);
     by_url_.erase(found);
   }
@@ -100,22 +95,15 @@ void forget_kept_downloads() {
 }  // namespace download_testing
 
 Downloaded download_bytes(std::string_view url, std::stop_token stop) {
-  Downloaded downloaded;
-  downloaded.error = FailureKind::transfer_failed;  // until an answer has come whole
   if (url.empty()) {
-    return downloaded;
+    return {.bytes = {}, .error = FailureKind::transfer_failed};
   }
   if (stop.stop_requested()) {
-    downloaded.error = FailureKind::stopped;
-    return downloaded;
+    return {.bytes = {}, .error = FailureKind::stopped};
   }
   const std::string address(url);
-  if (const std::optional<DownloadMemory::Kept> kept = memory().find(address)) {
-    downloaded.bytes = *kept->body;
-    downloaded.error = FailureKind::none;
-    downloaded.status = kept->status;
-    downloaded.from_memory = true;
-    return downloaded;
+  if (const std::optional<Kept> kept = memory().find(address)) {
+    return {.bytes = *kept->body, .status = kept->status, .from_memory = true};
   }
   Exchange request;
   request.url = address;
@@ -125,16 +113,13 @@ Downloaded download_bytes(std::string_view url, std::stop_token stop) {
   request.body_limit = body_limit;
   request.stop = std::move(stop);
   Answer answer = exchange(request);
-  downloaded.status = answer.status;
-  downloaded.error = answer.failure;
-  if (downloaded.error == FailureKind::none) {
-    downloaded.bytes = std::move(answer.body);
+  if (answer.failure != FailureKind::none) {
+    return {.bytes = {}, .error = answer.failure, .status = answer.status};
   }
-  if (downloaded.error == FailureKind::none && downloaded.status >= 200 &&
-      downloaded.status < 300 && !downloaded.bytes.empty()) {
-    memory().keep(address, downloaded.bytes, downloaded.status);
+  if (answer.status >= 200 && answer.status < 300 && !answer.body.empty()) {
+    memory().keep({address, std::make_shared<const Bytes>(answer.body), answer.status});
   }
-  return downloaded;
+  return {.bytes = std::move(answer.body), .status = answer.status};
 }
 
 }  // namespace hc
