@@ -58,18 +58,13 @@ Bytes convert_charset(const Bytes& data, std::string& from_charset, std::string&
     to_charset = default_to_charset;
   }
   const std::string converted = reencode(data, from_charset, to_charset);
-  std::size_t skipped = 0;
-  if (skip_bytes && *skip_bytes > 0) {
-    skipped = static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(*skip_bytes), converted.size()));
-  }
-  return Bytes(converted.begin() + static_cast<std::ptrdiff_t>(skipped), converted.end());
+  const std::size_t skipped =
+      skip_bytes && *skip_bytes > 0 ? std::min<std::uint64_t>(*skip_bytes, converted.size()) : 0;
+  return bytes_from_text(std::string_view(converted).substr(skipped));
 }
 
 Bytes convert_response_body(const Bytes& data) {
-  std::string from_charset = response_charset;
-  std::string to_charset = code_page_charset;
-  return convert_charset(data, from_charset, to_charset);
+  return bytes_from_text(reencode(data, response_charset, code_page_charset));
 }
 
 std::string response_text(const Bytes& data) {

@@ -1,6 +1,8 @@
 #include "web/url.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <limits>
 
 #include "text/case.h"
@@ -11,17 +13,13 @@ namespace hc {
 namespace {
 
 // The decimal digits at the start of the text, 0 when there are none; a number too large for
-// any port stops growing rather than overflowing.
+// any port stops at the largest int32 rather than overflowing.
 std::int64_t leading_number(std::string_view text) {
-  constexpr std::int64_t ceiling = std::numeric_limits<std::int32_t>::max();
-  std::int64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') {
-      break;
-    }
-    number = std::min(ceiling, number * 10 + (c - '0'));
-  }
-  return number;
+  constexpr std::uint64_t ceiling = std::numeric_limits<std::int32_t>::max();
+  std::uint64_t number = 0;  // unsigned, so that a "-" is no digit
+  const std::errc error = std::from_chars(text.data(), text.data() + text.size(), number).ec;
+  return static_cast<std::int64_t>(
+      error == std::errc::result_out_of_range ? ceiling : std::min(number, ceiling));
 }
 
 }  // namespace
@@ -31,15 +29,11 @@ std::string url_host(std::string_view url, HostPort port) {
   if (!lowered.ends_with('/')) {
     lowered += '/';
   }
-  std::string host;
-  if (lowered.starts_with("https://")) {
-    host = text_between(lowered, "https://", "/");
-  } else {
-    if (!contains(lowered, "http://")) {
-      lowered.insert(0, "http://");
-    }
-    host = text_between(lowered, "http://", "/");
+  const std::string_view scheme = lowered.starts_with("https://") ? "https://" : "http://";
+  if (!contains(lowered, scheme)) {
+    lowered.insert(0, scheme);
   }
+  std::string host = text_between(lowered, scheme, "/");
   if (port == HostPort::without_port && contains(host, ":")) {
     host = text_before(host, ":");
   }
