@@ -1,6 +1,5 @@
 #include "web/web_request.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "text/case.h"
@@ -21,10 +20,8 @@ namespace {
 // The buffer the design reads the response headers into; a failed read leaves its spaces.
 constexpr std::size_t response_header_buffer_size = 5000;
 
-bool is_secure(std::string_view url) {
-  return to_lower_ascii(left(url, 8)) == "https://";
-}
-
+// The agent the block names: its "User-Agent:" line's value, or the value after the block's
+// first colon when only another case of the name is there or the value is blank.
 std::string agent_from(const std::string& headers) {
   if (!contains(headers, "User-Agent:", any_case)) {
     return DEFAULT_USER_AGENT;
@@ -36,10 +33,8 @@ std::string agent_from(const std::string& headers) {
   return agent;
 }
 
-bool is_host_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_';
-}
+constexpr std::string_view host_characters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._";
 
 // The URL sent: the design's host, port and path of the caller's URL, or nothing for a host
 // with characters that no host name has or a port above 65535 (port 0 is the scheme's). The
@@ -48,7 +43,8 @@ bool is_host_character(char c) {
 std::optional<std::string> url_sent(std::string_view url, bool secure) {
   const std::string host = url_host(url, HostPort::without_port);
   const std::int64_t port = url_port(url);
-  if (host.empty() || !std::ranges::all_of(host, is_host_character) || port < 0 || port > 65535) {
+  if (host.empty() || host.find_first_not_of(host_characters) != std::string::npos || port < 0 ||
+      port > 65535) {
     return std::nullopt;
   }
   const std::int64_t port_sent = port != 0 ? port : (secure ? 443 : 80);
@@ -90,22 +86,11 @@ void add_default_headers(std::string& headers, Method method, const std::string&
   }
 }
 
-void add_cookie_line(std::string& headers, const std::string& cookies) {
-  if (cookies.empty()) {
-    return;
-  }
-  headers += holds_cookie_line(cookies) ? "\r\n" + cookies : "\r\nCookie: " + cookies;
-}
-
 // The raw header block as the design reads it: the head's lines, each ending in CRLF, then the
 // empty line; a text of 5000 spaces when there is no head or it does not fit, with its
 // terminating zero, into the design's buffer. Callers read that as "no headers".
 std::string header_block(const std::vector<std::string>& head) {
-  std::string block;
-  for (const std::string& line : head) {
-    block += line + "\r\n";
-  }
-  block += "\r\n";
+  const std::string block = join(head, "\r\n") + "\r\n\r\n";
   if (head.empty() || block.size() + 1 > response_header_buffer_size) {
     return std::string(response_header_buffer_size, ' ');
   }
@@ -134,39 +119,37 @@ Bytes web_request(WebRequest& request) {
     request.headers = normalize_header_names(request.headers);
   }
   const Method method = checked_method(request.method);
-  const bool secure = is_secure(request.url);
-
-  Exchange sent;
-  sent.agent = agent_from(request.headers);
+  const bool secure = starts_with_ignore_case(request.url, "https://");
+  const std::string agent = agent_from(request.headers);
   const std::optional<std::string> proxy = proxy_sent(request.proxy, secure);
   std::optional<std::string> url = url_sent(request.url, secure);
   if (!proxy || !url) {
     return {};  // as when the platform opens no handle: the results stay as they were
   }
-  sent.method = method_name(method);
-  sent.url = std::move(*url);
-  sent.proxy = *proxy;
-  sent.follow_redirects = !request.no_redirect;
-  sent.use_cookie_store = !request.send_cookies;
-  sent.stop = request.stop;
 
   if (request.add_default_headers) {
     add_default_headers(request.headers, method, request.url);
   }
-  if (request.send_cookies) {
-    add_cookie_line(request.headers, *request.send_cookies);
+  if (request.send_cookies && !request.send_cookies->empty()) {
+    const std::string& cookies = *request.send_cookies;
+    request.headers += holds_cookie_line(cookies) ? "\r\n" + cookies : "\r\nCookie: " + cookies;
   }
-  sent.header_lines = split(request.headers, "\r\n");
   // A HEAD request goes out without a body, so like a GET it takes nothing from body_text: the
   // caller's body_bytes only ever holds bytes that were sent.
-  if (method != Method::get && method != Method::head) {
-    if (request.body_bytes.empty()) {
-      request.body_bytes = bytes_from_text(request.body_text);
-    }
-    sent.body = request.body_bytes;
+  const bool sends_body = method != Method::get && method != Method::head;
+  if (sends_body && request.body_bytes.empty()) {
+    request.body_bytes = bytes_from_text(request.body_text);
   }
 
-  Answer answer = exchange(sent);
+  Answer answer = exchange({.method = std::string(method_name(method)),
+                            .url = std::move(*url),
+                            .header_lines = split(request.headers, "\r\n"),
+                            .body = sends_body ? request.body_bytes : Bytes(),
+                            .agent = agent,
+                            .follow_redirects = !request.no_redirect,
+                            .use_cookie_store = !request.send_cookies,
+                            .proxy = *proxy,
+                            .stop = request.stop});
   request.error = answer.failure;
   request.status = answer.status;
   request.response_headers = header_block(answer.header_lines);

@@ -14,18 +14,9 @@ namespace hc {
 inline constexpr const char* DEFAULT_USER_AGENT =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
-// The request methods by the design's numbers, which index MethodNames. A Method made from any
-// other number is sent as GET. (delete_: "delete" is a keyword.)
-enum class Method {
-  get = 0,
-  post = 1,
-  head = 2,
-  put = 3,
-  options = 4,
-  delete_ = 5,
-  trace = 6,
-  connect = 7
-};
+// The request methods by the design's numbers, 0 to 7, which index MethodNames. A Method made
+// from any other number is sent as GET. (delete_: "delete" is a keyword.)
+enum class Method { get, post, head, put, options, delete_, trace, connect };
 
 inline constexpr std::array<std::string_view, 8> MethodNames = {
     "GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
