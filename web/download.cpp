@@ -19,6 +19,7 @@ constexpr const char* download_agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windo
 constexpr std::size_t body_limit = 16 * 1024 * 1024;
 // What the downloads kept may hold in all: a few thousand avatars.
 constexpr std::size_t memory_limit = 32 * 1024 * 1024;
+static_assert(body_limit <= memory_limit, "every download kept fits in the memory");
 
 struct Kept {
   std::string url;
@@ -41,9 +42,6 @@ class DownloadMemory {
   }
 
   void keep(Kept kept) {
-    if (kept.body->size() > memory_limit) {
-      return;
-    }
     const std::lock_guard lock(mutex_);
     if (const auto found = by_url_.find(kept.url); found != by_url_.end()) {
       forget(found);
