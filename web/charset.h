@@ -14,9 +14,9 @@ namespace hc {
 // "?" as well.
 //
 // An empty from_charset becomes "UTF-8" and an empty to_charset "GBK", and the default is
-// written back into the caller's variable. When skip_bytes is given (0 included) that many
-// bytes are left out at the start of the result; a negative count skips nothing. A charset
-// name the converter does not know gives empty bytes, as does empty data.
+// written back into the caller's variable. A positive skip_bytes leaves that many bytes out at
+// the start of the result. A charset name the converter does not know gives empty bytes, as
+// does empty data.
 Bytes convert_charset(const Bytes& data, std::string& from_charset, std::string& to_charset,
                       std::optional<std::int64_t> skip_bytes = std::nullopt);
 

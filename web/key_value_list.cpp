@@ -85,13 +85,12 @@ std::string KeyValueList::json_escape(std::string_view text) {
 }
 
 std::string KeyValueList::trim_marker(std::string& text, std::string_view marker) {
-  if (!marker.empty()) {
-    if (text.ends_with(marker)) {
-      text.resize(text.size() - marker.size());
-    }
-    if (text.starts_with(marker)) {
-      text.erase(0, marker.size());
-    }
+  // An empty marker ends and starts every text and removes nothing.
+  if (text.ends_with(marker)) {
+    text.resize(text.size() - marker.size());
+  }
+  if (text.starts_with(marker)) {
+    text.erase(0, marker.size());
   }
   return text;
 }
