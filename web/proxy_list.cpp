@@ -8,15 +8,15 @@
 namespace hc {
 
 ProxyList::ProxyList(std::string_view list) {
+  const auto is_control = [](unsigned char byte) { return byte < 0x20 || byte == 0x7F; };
   std::string spaced(list);
-  std::ranges::replace(spaced, ';', ' ');
+  std::ranges::replace(spaced, ';', ' ');  // either separates entries
   for (const auto piece : std::views::split(spaced, ' ')) {
     const std::string_view word(piece.begin(), piece.end());
-    const auto is_control = [](unsigned char byte) { return byte < 0x20 || byte == 0x7F; };
-    const std::size_t equals = word.find('=');
     if (word.empty() || std::ranges::any_of(word, is_control)) {
       continue;
     }
+    const std::size_t equals = word.find('=');
     if (equals == std::string_view::npos) {
       entries_.push_back({"", std::string(word)});
     } else if (equals + 1 < word.size()) {
