@@ -43,16 +43,6 @@ bool breaks_line(char c) {
   return c == '\r' || c == '\n' || c == '\0';
 }
 
-// HEAD never sends a body: libcurl either drops it or, told to send one, waits for an answer's
-// body that no HEAD answer has. GET sends one only when there are bytes to send; every other
-// method sends one, even when it is empty.
-bool sends_body(std::string_view method, std::size_t size) {
-  if (method == "HEAD") {
-    return false;
-  }
-  return size > 0 || method != "GET";
-}
-
 // "scheme://host:port" of an absolute URL, lower case, with the scheme's default port filled
 // in; empty for a URL that is not one.
 std::string origin_of(const char* url) {
@@ -141,7 +131,11 @@ class Transfer {
     if (handle == nullptr) {
       return std::move(answer_);
     }
-    if (sends_body(request_.method, request_.body.size())) {
+    // HEAD never sends a body: libcurl either drops it or, told to send one, waits for an
+    // answer's body that no HEAD answer has. GET sends one only when there are bytes to send;
+    // every other method sends one, even when it is empty.
+    const std::string& method = request_.method;
+    if (method != "HEAD" && (method != "GET" || !request_.body.empty())) {
       body_size_ = request_.body.size();
     }
     set_options();
@@ -207,18 +201,17 @@ class Transfer {
     curl().easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   }
 
+  // A GET without bytes to send is what libcurl sends unless told otherwise.
   void set_body() {
     CURL* handle = handle_.get();
-    static constexpr std::array<std::uint8_t, 1> no_data{};
-    const Bytes& body = request_.body;
     if (request_.method == "HEAD") {
       curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);  // a HEAD answer has no body to wait for
-      return;
     }
     if (!body_size_) {
-      curl().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
       return;
     }
+    static constexpr std::array<std::uint8_t, 1> no_data{};
+    const Bytes& body = request_.body;
     curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl().easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? no_data.data() : body.data());
     if (request_.method != "POST") {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -82,7 +82,7 @@ class TransferThread {
       if (quitting_ || multi_ == nullptr) {
         return CURLE_FAILED_INIT;
       }
-      arrived_.push_back(&job);
+      jobs_.push_back(&job);
       curl().multi_wakeup(multi_.get());
     }
     const std::stop_callback on_stop(stop, [this, &job] {
@@ -91,8 +91,8 @@ class TransferThread {
       curl().multi_wakeup(multi_.get());
     });
     std::unique_lock lock(mutex_);
-    job_done_.wait(lock, [&job] { return job.done; });
-    return job.result;
+    job_done_.wait(lock, [&job] { return job.result.has_value(); });
+    return *job.result;
   }
 
   // Makes the thread look at its limits again.
@@ -114,12 +114,13 @@ class TransferThread {
   }
 
  private:
-  // One transfer asked for by a caller, who waits on its stack until it is done.
+  // One transfer asked for by a caller, who waits on its stack until it has a result. The
+  // fields are guarded by mutex_.
   struct Job {
     CURL* handle;
-    bool stop_asked = false;  // the fields are guarded by mutex_
-    bool done = false;
-    CURLcode result = CURLE_OK;
+    bool in_multi = false;  // handed to the multi handle
+    bool stop_asked = false;
+    std::optional<CURLcode> result = std::nullopt;
   };
 
   TransferThread() : multi_(make_multi()), thread_([this] { run(); }) {}
@@ -138,86 +139,70 @@ class TransferThread {
     }
     // Only at the program's end, or without a multi handle: whatever still waits ends as
     // stopped.
-    {
-      const std::lock_guard lock(mutex_);
-      quitting_ = true;
-      running_.insert(running_.end(), arrived_.begin(), arrived_.end());
-      arrived_.clear();
-    }
-    fail_running(CURLE_ABORTED_BY_CALLBACK);
+    const std::lock_guard lock(mutex_);
+    quitting_ = true;
+    end_jobs([](const Job&) { return true; }, CURLE_ABORTED_BY_CALLBACK);
   }
 
   // Takes the stopped transfers out and the new ones in; false once the thread is to end.
   bool take_up_requests() {
-    std::vector<Job*> arrived;
-    std::vector<Job*> stopped;
-    {
-      const std::lock_guard lock(mutex_);
-      if (quitting_) {
-        return false;
+    const std::lock_guard lock(mutex_);
+    if (quitting_) {
+      return false;
+    }
+    // With CURLOPT_QUICK_EXIT, taking a transfer out does not wait for its name lookup.
+    end_jobs([](const Job& job) { return job.stop_asked; }, CURLE_ABORTED_BY_CALLBACK);
+    for (Job* job : jobs_) {
+      if (!job->in_multi) {
+        job->in_multi = curl().multi_add_handle(multi_.get(), job->handle) == CURLM_OK;
+        keeps_connections_ = keeps_connections_ || job->in_multi;
       }
-      const auto stop_asked = [](const Job* job) { return job->stop_asked; };
-      std::ranges::copy_if(arrived_, std::back_inserter(stopped), stop_asked);
-      std::ranges::copy_if(arrived_, std::back_inserter(arrived), std::not_fn(stop_asked));
-      arrived_.clear();
-      std::ranges::copy_if(running_, std::back_inserter(stopped), stop_asked);
-      std::erase_if(running_, stop_asked);
     }
-    // With CURLOPT_QUICK_EXIT, taking a transfer out does not wait for its name lookup. (One that
-    // never went in is not found there, which does no harm.)
-    for (Job* job : stopped) {
-      curl().multi_remove_handle(multi_.get(), job->handle);
-      finish(*job, CURLE_ABORTED_BY_CALLBACK);
-    }
-    for (Job* job : arrived) {
-      if (curl().multi_add_handle(multi_.get(), job->handle) != CURLM_OK) {
-        finish(*job, CURLE_FAILED_INIT);
-        continue;
-      }
-      keeps_connections_ = true;
-      const std::lock_guard lock(mutex_);
-      running_.push_back(job);
-    }
+    end_jobs([](const Job& job) { return !job.in_multi; }, CURLE_FAILED_INIT);
     return true;
   }
 
   // Lets libcurl move the transfers on and hands back those that ended; true when any did.
   bool drive_transfers() {
-    CURLM* multi = multi_.get();
     int still_running = 0;
-    if (curl().multi_perform(multi, &still_running) != CURLM_OK) {
+    if (curl().multi_perform(multi_.get(), &still_running) != CURLM_OK) {
       fail_running();
     }
     bool ended_any = false;
     int queued = 0;
-    while (const CURLMsg* message = curl().multi_info_read(multi, &queued)) {
+    while (const CURLMsg* message = curl().multi_info_read(multi_.get(), &queued)) {
       if (message->msg != CURLMSG_DONE) {
         continue;
       }
       CURL* handle = message->easy_handle;
       const CURLcode result = message->data.result;
-      Job* job = nullptr;
-      {
-        const std::lock_guard lock(mutex_);
-        const auto found =
-            std::ranges::find_if(running_, [handle](const Job* j) { return j->handle == handle; });
-        if (found != running_.end()) {
-          job = *found;
-          running_.erase(found);
-        }
-      }
-      curl().multi_remove_handle(multi, handle);
-      if (job != nullptr) {
-        finish(*job, result);
-      }
+      const std::lock_guard lock(mutex_);
+      end_jobs([handle](const Job& job) { return job.handle == handle; }, result);
+      curl().multi_remove_handle(multi_.get(), handle);  // also when no job has it any more
       ended_any = true;
     }
     return ended_any;
   }
 
+  // Under mutex_: takes the jobs that match out of the multi handle and gives them the result.
+  template <typename Predicate>
+  void end_jobs(Predicate matches, CURLcode result) {
+    for (Job* job : jobs_) {
+      if (std::invoke(matches, *job)) {
+        if (job->in_multi) {
+          curl().multi_remove_handle(multi_.get(), job->handle);
+        }
+        job->result = result;
+      }
+    }
+    if (std::erase_if(jobs_, [](const Job* job) { return job->result.has_value(); }) > 0) {
+      job_done_.notify_all();
+    }
+  }
+
   bool is_running() {
     const std::lock_guard lock(mutex_);
-    return !running_.empty();
+    return std::ranges::any_of(jobs_, &Job::in_multi);
   }
 
   // Whether the kept connections are to go: asked for, or idle for the idle limit.
@@ -261,7 +246,10 @@ class TransferThread {
     // comes later wakes the handle polled here.
     {
       const std::lock_guard lock(mutex_);
-      if (work_waits()) {
+      // Work: the end, a request, a stop, or a close, which waits for the transfers to end.
+      if (quitting_ || (closes_asked_ > closes_done_ && !running) ||
+          std::ranges::any_of(jobs_,
+                              [](const Job* job) { return job->stop_asked || !job->in_multi; })) {
         timeout_ms = 0;
       }
     }
@@ -270,39 +258,15 @@ class TransferThread {
     }
   }
 
-  // Whether anything waits for the thread: a request, a stop, a close, the end. Under mutex_.
-  bool work_waits() const {
-    // A close waits for the transfers to end, so it is work only once none runs.
-    return quitting_ || !arrived_.empty() || (closes_asked_ > closes_done_ && running_.empty()) ||
-           std::ranges::any_of(running_, [](const Job* job) { return job->stop_asked; });
-  }
-
-  void finish(Job& job, CURLcode result) {
-    {
-      const std::lock_guard lock(mutex_);
-      job.result = result;
-      job.done = true;
-    }
-    job_done_.notify_all();
-  }
-
   // Ends every transfer in the multi handle, as when the handle itself fails.
-  void fail_running(CURLcode result = CURLE_FAILED_INIT) {
-    std::vector<Job*> failed;
-    {
-      const std::lock_guard lock(mutex_);
-      failed.swap(running_);
-    }
-    for (Job* job : failed) {
-      curl().multi_remove_handle(multi_.get(), job->handle);
-      finish(*job, result);
-    }
+  void fail_running() {
+    const std::lock_guard lock(mutex_);
+    end_jobs(&Job::in_multi, CURLE_FAILED_INIT);
   }
 
   std::mutex mutex_;
   std::condition_variable job_done_;
-  std::vector<Job*> arrived_;  // not yet handed to the multi handle
-  std::vector<Job*> running_;  // in the multi handle
+  std::vector<Job*> jobs_;  // without a result yet
   bool quitting_ = false;
   int closes_asked_ = 0;
   int closes_done_ = 0;
