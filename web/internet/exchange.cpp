@@ -176,7 +176,8 @@ class Transfer {
     curl().easy_setopt(handle, CURLOPT_URL, request_.url.c_str());
     // The path goes out as the caller wrote it, dot segments included.
     curl().easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
-    // Redirects are followed by run(), which fits the headers to each request.
+    // libcurl follows no redirect unless told to: run() follows them, fitting the headers to
+    // each request.
     curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl().easy_setopt(
         handle, CURLOPT_HTTP_VERSION,

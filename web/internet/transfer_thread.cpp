@@ -15,12 +15,11 @@
 
 // Why one multi handle on a thread of its own, and not a libcurl share of the connection cache
 // between the callers' threads: libcurl does not support sharing connections between threads
-// that run transfers at the same time (CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT), and the
-// window's worker and the export's jobs do. In one multi handle, driven by one thread, every
-// connection is used by that thread alone; its limits on open connections hold for all
-// requests together, and a request that waits for a free connection is started as soon as one
-// is. DNS answers and TLS sessions are kept in shares (see libcurl.cpp), which libcurl allows
-// across threads.
+// that run transfers at the same time (CURL_LOCK_DATA_CONNECT), and the window's worker and the
+// export's jobs do. In one multi handle driven by one thread, its limits on open connections
+// hold for all requests together, and a request that waits for a free connection starts as soon
+// as one is. DNS answers and TLS sessions are kept in shares, which libcurl allows across
+// threads.
 
 namespace hc {
 namespace {
@@ -207,13 +206,9 @@ class TransferThread {
 
   // Whether the kept connections are to go: asked for, or idle for the idle limit.
   bool drop_due(Clock::time_point idle_since) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (closes_asked_ > closes_done_) {
-        return true;
-      }
-    }
-    return keeps_connections_ && Clock::now() - idle_since >= idle_connection_limit();
+    const std::lock_guard lock(mutex_);
+    return closes_asked_ > closes_done_ ||
+           (keeps_connections_ && Clock::now() - idle_since >= idle_connection_limit());
   }
 
   // Closes every kept connection with a new multi handle; false when none could be made.
@@ -221,16 +216,12 @@ class TransferThread {
     // Nothing runs (and, unless asked, nothing has run for the idle limit, so every kept
     // connection has been idle that long): a new multi handle closes them all with the old.
     std::this_thread::sleep_for(std::chrono::milliseconds(replacement_pause_ms.load()));
-    bool replaced = false;
-    {
-      const std::lock_guard lock(mutex_);
-      multi_ = make_multi();
-      replaced = multi_ != nullptr;
-      keeps_connections_ = false;
-      closes_done_ = closes_asked_;
-    }
+    const std::lock_guard lock(mutex_);
+    multi_ = make_multi();
+    keeps_connections_ = false;
+    closes_done_ = closes_asked_;
     job_done_.notify_all();
-    return replaced;
+    return multi_ != nullptr;
   }
 
   // Waits for the network, a request, a stop or the next look at the limits.
