@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -15,11 +16,17 @@
 
 #include "text/case.h"
 #include "text/trim.h"
+#include "web/internet/internet_testing.h"
 #include "web/internet/libcurl.h"
 #include "web/internet/transfer_thread.h"
 
 namespace hc {
 namespace {
+
+// How long a connected transfer may go without receiving or sending anything, and how long one
+// request may take in all, redirects included.
+std::atomic<std::chrono::milliseconds> receive_timeout{std::chrono::seconds(30)};
+std::atomic<std::chrono::seconds> overall_timeout{std::chrono::seconds(120)};
 
 // How many redirects one request follows at most.
 constexpr long max_redirects = 30;
@@ -120,8 +127,8 @@ FailureKind failure_of(CURLcode result, bool timed_out) {
 // One exchange's handle, and its final response gathered as it comes: the head (status line
 // first, then the header lines, without line ends) and the body. Interim responses and those of
 // the redirects followed are dropped as the next one begins. A connected transfer on which
-// nothing has moved for receive_timeout() is ended, and so is one that has run for
-// overall_timeout() and one whose token is stopped.
+// nothing has moved for receive_timeout is ended, and so is one that has run for
+// overall_timeout and one whose token is stopped.
 class Transfer {
  public:
   explicit Transfer(const Exchange& request) : request_(request), handle_(make_curl_easy()) {}
@@ -144,7 +151,7 @@ class Transfer {
     }
     set_body();
     last_activity_ = Clock::now();
-    deadline_ = last_activity_ + overall_timeout();
+    deadline_ = last_activity_ + overall_timeout.load();
     const std::string origin = origin_of(request_.url.c_str());
     CURLcode result = CURLE_OK;
     FailureKind redirect_failure = FailureKind::none;
@@ -462,7 +469,7 @@ class Transfer {
   std::size_t head_size_ = 0;
   bool body_too_long_ = false;
   bool timed_out_ = false;  // ended for being silent too long, or for its overall limit
-  const std::chrono::milliseconds idle_limit_ = receive_timeout();
+  const std::chrono::milliseconds idle_limit_ = receive_timeout.load();
   Clock::time_point last_activity_;
   Clock::time_point deadline_;
   curl_off_t received_ = 0;
@@ -479,5 +486,17 @@ Answer exchange(const Exchange& request) {
   }
   return Transfer(request).run();
 }
+
+namespace internet_testing {
+
+std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout) {
+  return receive_timeout.exchange(timeout);
+}
+
+std::chrono::seconds set_overall_timeout(std::chrono::seconds timeout) {
+  return overall_timeout.exchange(timeout);
+}
+
+}  // namespace internet_testing
 
 }  // namespace hc

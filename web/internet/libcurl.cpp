@@ -15,9 +15,7 @@
 namespace hc {
 namespace {
 
-std::atomic<long> connect_timeout_ms{60000};
-std::atomic<long> receive_timeout_ms{30000};
-std::atomic<long> overall_timeout_seconds{120};
+std::atomic<std::chrono::milliseconds> connect_timeout{std::chrono::seconds(60)};
 
 std::mutex extra_ca_mutex;
 std::string extra_ca_file;
@@ -117,7 +115,8 @@ CurlEasy make_curl_easy() {
   // A transfer that is stopped or times out while its name lookup runs ends at once: the
   // resolver thread is left to finish on its own instead of being waited for.
   curl().easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
-  curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms.load());
+  curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(connect_timeout.load().count()));
   curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   // The test authorities take the place of the system's bundle; the system's folder of
@@ -139,14 +138,6 @@ void use_cookie_store(CURL* handle) {
   }
 }
 
-std::chrono::milliseconds receive_timeout() {
-  return std::chrono::milliseconds(receive_timeout_ms);
-}
-
-std::chrono::seconds overall_timeout() {
-  return std::chrono::seconds(overall_timeout_seconds);
-}
-
 namespace internet_testing {
 
 void set_extra_ca_file(std::string path) {
@@ -155,15 +146,7 @@ void set_extra_ca_file(std::string path) {
 }
 
 std::chrono::milliseconds set_connect_timeout(std::chrono::milliseconds timeout) {
-  return std::chrono::milliseconds(connect_timeout_ms.exchange(static_cast<long>(timeout.count())));
-}
-
-std::chrono::milliseconds set_receive_timeout(std::chrono::milliseconds timeout) {
-  return std::chrono::milliseconds(receive_timeout_ms.exchange(static_cast<long>(timeout.count())));
-}
-
-std::chrono::seconds set_overall_timeout(std::chrono::seconds timeout) {
-  return std::chrono::seconds(overall_timeout_seconds.exchange(static_cast<long>(timeout.count())));
+  return connect_timeout.exchange(timeout);
 }
 
 void clear_cookie_store() {

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <memory>
 
 namespace hc {
@@ -58,11 +57,5 @@ using CurlMulti = std::unique_ptr<CURLM, CurlDeleter<&CurlFunctions::multi_clean
 
 // Makes the transfer read and write the process-wide cookie store.
 void use_cookie_store(CURL* handle);
-
-// How long a connected transfer may go without receiving or sending anything (30 s).
-std::chrono::milliseconds receive_timeout();
-
-// How long one request may take in all, redirects included (120 s).
-std::chrono::seconds overall_timeout();
 
 }  // namespace hc

@@ -29,17 +29,13 @@ using Clock = std::chrono::steady_clock;
 // How many connections may be open at once, in use or kept; beyond that the one used longest
 // ago is closed, and a request that finds all of them in use waits for one.
 constexpr long max_open_connections = 8;
-// How long a kept connection may go unused before it is closed (60 s unless a test changes it).
-std::atomic<long> idle_limit_ms{60000};
-std::atomic<long> replacement_pause_ms{0};  // for tests only
+// How long a kept connection may go unused before it is closed.
+std::atomic<std::chrono::milliseconds> idle_limit{std::chrono::seconds(60)};
+std::atomic<std::chrono::milliseconds> replacement_pause{};  // for tests only
 // The longest wait for the network between two looks at the stops and the limits.
 constexpr int poll_limit_ms = 1000;
 // How long the thread sleeps when it has nothing to do and no connection to close.
 constexpr int rest_ms = 60000;
-
-std::chrono::milliseconds idle_connection_limit() {
-  return std::chrono::milliseconds(idle_limit_ms.load());
-}
 
 CurlMulti make_multi() {
   CurlMulti multi(load_curl() == nullptr ? nullptr : curl().multi_init());
@@ -73,8 +69,8 @@ class TransferThread {
       return CURLE_ABORTED_BY_CALLBACK;
     }
     // A kept connection unused for longer is not taken again.
-    const long idle_seconds = static_cast<long>((idle_limit_ms + 999) / 1000);
-    curl().easy_setopt(handle, CURLOPT_MAXAGE_CONN, idle_seconds);
+    const auto idle_seconds = std::chrono::ceil<std::chrono::seconds>(idle_limit.load());
+    curl().easy_setopt(handle, CURLOPT_MAXAGE_CONN, static_cast<long>(idle_seconds.count()));
     Job job{handle};
     {
       const std::lock_guard lock(mutex_);
@@ -208,14 +204,14 @@ class TransferThread {
   bool drop_due(Clock::time_point idle_since) {
     const std::lock_guard lock(mutex_);
     return closes_asked_ > closes_done_ ||
-           (keeps_connections_ && Clock::now() - idle_since >= idle_connection_limit());
+           (keeps_connections_ && Clock::now() - idle_since >= idle_limit.load());
   }
 
   // Closes every kept connection with a new multi handle; false when none could be made.
   bool drop_kept_connections() {
     // Nothing runs (and, unless asked, nothing has run for the idle limit, so every kept
     // connection has been idle that long): a new multi handle closes them all with the old.
-    std::this_thread::sleep_for(std::chrono::milliseconds(replacement_pause_ms.load()));
+    std::this_thread::sleep_for(replacement_pause.load());
     const std::lock_guard lock(mutex_);
     multi_ = make_multi();
     keeps_connections_ = false;
@@ -229,7 +225,7 @@ class TransferThread {
     int timeout_ms = running ? poll_limit_ms : rest_ms;
     if (!running && keeps_connections_) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          idle_since + idle_connection_limit() - Clock::now());
+          idle_since + idle_limit.load() - Clock::now());
       timeout_ms = static_cast<int>(std::clamp<long>(static_cast<long>(left.count()), 1, rest_ms));
     }
     // Whether to sleep is decided under the lock that requests are handed over under: work that
@@ -281,11 +277,11 @@ void close_kept_connections() {
 }
 
 std::chrono::milliseconds set_replacement_pause(std::chrono::milliseconds pause) {
-  return std::chrono::milliseconds(replacement_pause_ms.exchange(pause.count()));
+  return replacement_pause.exchange(pause);
 }
 
 std::chrono::milliseconds set_idle_connection_limit(std::chrono::milliseconds limit) {
-  const auto before = std::chrono::milliseconds(idle_limit_ms.exchange(limit.count()));
+  const auto before = idle_limit.exchange(limit);
   TransferThread::instance().wake();
   return before;
 }
