@@ -131,7 +131,8 @@ FailureKind failure_of(CURLcode result, bool timed_out) {
 // overall_timeout and one whose token is stopped.
 class Transfer {
  public:
-  explicit Transfer(const Exchange& request) : request_(request), handle_(make_curl_easy()) {}
+  explicit Transfer(const Exchange& request)
+      : request_(request), handle_(make_curl_easy(request.use_cookie_store)) {}
 
   Answer run() {
     CURL* handle = handle_.get();
@@ -189,9 +190,6 @@ class Transfer {
     curl().easy_setopt(
         handle, CURLOPT_HTTP_VERSION,
         static_cast<long>(request_.http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
-    if (request_.use_cookie_store) {
-      use_cookie_store(handle);
-    }
     if (!request_.proxy.empty()) {
       curl().easy_setopt(handle, CURLOPT_PROXY, request_.proxy.c_str());
       // libcurl would send plain requests for any origin over one kept connection to the proxy;
@@ -344,9 +342,7 @@ class Transfer {
     const bool stopped = request_.stop.stop_requested();
     const bool answered = stage_ == Stage::final && !body_too_long_ && !stopped;
     if (!answered) {
-      answer_.status = 0;
-      answer_.header_lines.clear();
-      answer_.body.clear();
+      answer_ = Answer();
     } else if (head_too_long_) {
       answer_.header_lines.clear();
     }
@@ -450,11 +446,8 @@ class Transfer {
       last_activity_ = now;
       return true;
     }
-    if (now - last_activity_ > idle_limit_) {
-      timed_out_ = true;
-      return false;
-    }
-    return true;
+    timed_out_ = now - last_activity_ > idle_limit_;
+    return !timed_out_;
   }
 
   const Exchange& request_;

@@ -102,7 +102,7 @@ const CurlFunctions* load_curl() {
   return functions ? &*functions : nullptr;
 }
 
-CurlEasy make_curl_easy() {
+CurlEasy make_curl_easy(bool use_cookie_store) {
   if (load_curl() == nullptr) {
     return nullptr;
   }
@@ -128,14 +128,13 @@ CurlEasy make_curl_easy() {
   curl().easy_setopt(handle, CURLOPT_PROXY, "");
   curl().easy_setopt(handle, CURLOPT_NOPROXY, "");
   curl().easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  (void)session_caches().use_in(handle);  // without the caches a transfer only takes longer
-  return easy;
-}
-
-void use_cookie_store(CURL* handle) {
-  if (cookie_store().use_in(handle)) {
+  // Without the caches a transfer only takes longer.
+  if (use_cookie_store && cookie_store().use_in(handle)) {
     curl().easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // switches the cookie engine on
+  } else {
+    (void)session_caches().use_in(handle);
   }
+  return easy;
 }
 
 namespace internet_testing {
@@ -150,9 +149,8 @@ std::chrono::milliseconds set_connect_timeout(std::chrono::milliseconds timeout)
 }
 
 void clear_cookie_store() {
-  const CurlEasy handle = make_curl_easy();
+  const CurlEasy handle = make_curl_easy(true);
   if (handle != nullptr) {
-    use_cookie_store(handle.get());
     curl().easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
   }
 }

@@ -51,11 +51,9 @@ using CurlMulti = std::unique_ptr<CURLM, CurlDeleter<&CurlFunctions::multi_clean
 // A fresh easy handle with the options every transfer gets: give up connecting (name lookup
 // included) after 60 s, never wait for a name lookup once the transfer has ended, verify
 // certificate chains and host names against the system's trust store, ignore proxy settings of
-// the environment, never raise signals, and use the DNS answers and TLS sessions kept for the
-// program's life. Null when libcurl is missing or out of memory.
-[[nodiscard]] CurlEasy make_curl_easy();
-
-// Makes the transfer read and write the process-wide cookie store.
-void use_cookie_store(CURL* handle);
+// the environment, never raise signals, use the DNS answers and TLS sessions kept for the
+// program's life, and, if asked, read and write the process-wide cookie store. Null when
+// libcurl is missing or out of memory.
+[[nodiscard]] CurlEasy make_curl_easy(bool use_cookie_store);
 
 }  // namespace hc
