@@ -96,14 +96,11 @@ int status_code(std::string_view status_line) {
   if (space == std::string_view::npos || status_line.size() < space + 4) {
     return 0;
   }
-  int code = 0;
-  for (char digit : status_line.substr(space + 1, 3)) {
-    if (digit < '0' || digit > '9') {
-      return 0;
-    }
-    code = code * 10 + (digit - '0');
+  const std::string_view digits = status_line.substr(space + 1, 3);
+  if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
   }
-  return code;
+  return (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
 }
 
 // The kind of libcurl's result; `timed_out` tells a transfer our own limits aborted.

@@ -21,7 +21,7 @@ std::mutex extra_ca_mutex;
 std::string extra_ca_file;
 
 std::optional<CurlFunctions> look_up_curl() {
-  // Opened for good: the process may call into them until it ends.
+  // Opened for good: the process may call into it until it ends.
   void* const library = dlopen(HOTCOMMENTS_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     return std::nullopt;
@@ -38,11 +38,6 @@ std::optional<CurlFunctions> look_up_curl() {
   }
   functions.global_init(CURL_GLOBAL_DEFAULT);
   return functions;
-}
-
-std::string current_extra_ca_file() {
-  std::lock_guard lock(extra_ca_mutex);
-  return extra_ca_file;
 }
 
 // Data that libcurl keeps for more than one transfer, shared by the transfers that use it
@@ -121,8 +116,11 @@ CurlEasy make_curl_easy(bool use_cookie_store) {
   curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   // The test authorities take the place of the system's bundle; the system's folder of
   // authorities, which libcurl also reads, still counts.
-  if (const std::string path = current_extra_ca_file(); !path.empty()) {
-    curl().easy_setopt(handle, CURLOPT_CAINFO, path.c_str());
+  {
+    const std::lock_guard lock(extra_ca_mutex);
+    if (!extra_ca_file.empty()) {
+      curl().easy_setopt(handle, CURLOPT_CAINFO, extra_ca_file.c_str());
+    }
   }
   // An empty proxy means "none": http_proxy and friends in the environment are not used.
   curl().easy_setopt(handle, CURLOPT_PROXY, "");
