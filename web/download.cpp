@@ -8,7 +8,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "web/download_testing.h"
 #include "web/internet/exchange.h"
 
 namespace hc {

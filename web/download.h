@@ -24,4 +24,12 @@ struct Downloaded {
 // going first, and the same URL is then served from there without a request.
 [[nodiscard]] Downloaded download_bytes(std::string_view url, std::stop_token stop = {});
 
+namespace download_testing {
+
+// For tests only: forgets every download kept in memory, so that the next download of any URL
+// is sent.
+void forget_kept_downloads();
+
+}  // namespace download_testing
+
 }  // namespace hc

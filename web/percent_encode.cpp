@@ -1,7 +1,6 @@
 #include "web/percent_encode.h"
 
 #include "text/code_page.h"
-#include "web/internet/percent_escape.h"
 
 namespace hc {
 namespace {

@@ -10,7 +10,7 @@
 #include "web/cookies.h"
 #include "web/headers.h"
 #include "web/internet/exchange.h"
-#include "web/internet/percent_escape.h"
+#include "web/percent_encode.h"
 #include "web/proxy_list.h"
 #include "web/url.h"
 

@@ -17,9 +17,9 @@
 #include "tests/hostile/hostile_bodies.h"
 #include "tests/hostile/live_heap.h"
 #include "tests/hostile/misbehaving_server.h"
+#include "tests/support/timeout_guard.h"
 #include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
-#include "web/internet/internet_testing.h"
 
 namespace hc {
 namespace {

@@ -28,7 +28,7 @@
 #include "tests/support/stalled_lookup.h"
 #include "tests/support/wired_window.h"
 #include "tools/demo_data.h"
-#include "web/download_testing.h"
+#include "web/download.h"
 
 namespace hc {
 namespace {

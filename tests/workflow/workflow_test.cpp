@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/timeout_guard.h"
 #include "tests/workflow/fake_controls.h"
 #include "text/bytes.h"
 #include "text/code_page.h"
@@ -16,8 +17,7 @@
 #include "tools/demo_service.h"
 #include "tools/loopback/loopback_server.h"
 #include "tools/loopback/socket.h"
-#include "web/download_testing.h"
-#include "web/internet/internet_testing.h"
+#include "web/download.h"
 #include "workflow/failures.h"
 
 namespace hc {

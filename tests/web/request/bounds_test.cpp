@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "tests/support/stalled_lookup.h"
+#include "tests/support/timeout_guard.h"
 #include "tests/web/request/test_servers.h"
 #include "text/find.h"
 #include "web/download.h"
-#include "web/internet/internet_testing.h"
 #include "web/web_request.h"
 
 namespace hc {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/timeout_guard.h"
 #include "tests/web/request/test_servers.h"
 #include "text/find.h"
-#include "web/internet/internet_testing.h"
 #include "web/web_request.h"
 
 namespace hc {

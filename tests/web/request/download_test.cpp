@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "tests/support/timeout_guard.h"
 #include "tests/web/request/test_servers.h"
 #include "text/find.h"
-#include "web/internet/internet_testing.h"
 #include "web/web_request.h"
 
 namespace hc {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "web/download_testing.h"
+#include "web/download.h"
 #include "web/internet/internet_testing.h"
 
 namespace hc::test {

@@ -9,10 +9,10 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/timeout_guard.h"
 #include "tests/web/request/test_servers.h"
 #include "text/find.h"
 #include "web/download.h"
-#include "web/internet/internet_testing.h"
 
 namespace hc {
 namespace {
