@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextBoundaryFinder>
@@ -12,6 +14,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace hc {
@@ -137,14 +141,152 @@ bool is_line_break(QChar c) {
   return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
+// An emoji's measures in the emoji font at the size of `font`, laid out alone: it takes the same
+// room in any line. Kept for the program's life, with the emoji's pictures below: Qt 6.4 decodes
+// a colour emoji font's glyph images (PNG) every time a text holding them is laid out or drawn.
+struct EmojiMeasures {
+  qreal advance = 0;
+  qreal overhang = 0;  // how far its ink reaches past its advance, which a line ending in it counts
+  qreal ascent = 0;
+  qreal descent = 0;
+};
+
+QFont emoji_font_like(const QFont& font) {
+  QFont emoji(font);
+  emoji.setFamilies(QStringList{emoji_family()});
+  emoji.setStyleStrategy(QFont::NoFontMerging);
+  return emoji;
+}
+
+// A text on one line of unbounded width, not wrapped.
+void lay_out_one_line(QTextLayout& layout) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::ManualWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) {
+    line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+}
+
+// A bound on each store, far beyond the emoji of a few screens.
+constexpr qsizetype stored_at_most = 4096;
+
+const EmojiMeasures& emoji_measures(const QString& cluster, const QFont& font) {
+  static QHash<QString, EmojiMeasures> store;
+  const QString key = cluster + QChar(0) + font.key();
+  if (const auto found = store.constFind(key); found != store.constEnd()) {
+    return *found;
+  }
+  if (store.size() >= stored_at_most) {
+    store.clear();
+  }
+  QTextLayout layout(cluster, emoji_font_like(font));
+  lay_out_one_line(layout);
+  EmojiMeasures measures;
+  if (layout.lineCount() > 0) {
+    const QTextLine line = layout.lineAt(0);
+    measures = {line.horizontalAdvance(), line.naturalTextWidth() - line.horizontalAdvance(),
+                line.ascent(), line.descent()};
+  }
+  return *store.insert(key, measures);
+}
+
+// The room a character takes alone in the font.
+qreal advance_of(QChar c, const QFont& font) {
+  static QHash<QString, qreal> store;
+  const QString key = QString(c) + QChar(0) + font.key();
+  if (const auto found = store.constFind(key); found != store.constEnd()) {
+    return *found;
+  }
+  if (store.size() >= stored_at_most) {
+    store.clear();
+  }
+  QTextLayout layout(QString(c), font);
+  lay_out_one_line(layout);
+  return *store.insert(key, layout.lineCount() > 0 ? layout.lineAt(0).horizontalAdvance() : 0);
+}
+
+// The emoji drawn on its own, its baseline `margin` device pixels plus its ascent from the top,
+// its left edge `margin` pixels in; placed at a fraction of a device pixel (in 64ths) as the
+// line would place it, so that it shows the same pixels as the line drawing it would.
+struct PictureKey {
+  QString cluster;
+  QString font;
+  qreal pixel_ratio = 1;
+  int x_64ths = 0;
+  int y_64ths = 0;
+  bool operator==(const PictureKey&) const = default;
+};
+
+size_t qHash(const PictureKey& key, size_t seed = 0) {
+  return qHashMulti(seed, key.cluster, key.font, key.pixel_ratio, key.x_64ths, key.y_64ths);
+}
+
+constexpr int picture_margin = 4;  // device pixels, for ink beyond the emoji's box
+
+const QPixmap& emoji_picture(const QString& cluster, const QFont& font, qreal pixel_ratio,
+                             int x_64ths, int y_64ths) {
+  static QHash<PictureKey, QPixmap> store;
+  PictureKey key{cluster, font.key(), pixel_ratio, x_64ths, y_64ths};
+  if (const auto found = store.constFind(key); found != store.constEnd()) {
+    return *found;
+  }
+  if (store.size() >= stored_at_most) {
+    store.clear();
+  }
+  const EmojiMeasures& measures = emoji_measures(cluster, font);
+  QTextLayout layout(cluster, emoji_font_like(font));
+  lay_out_one_line(layout);
+  const auto device_pixels = [pixel_ratio](qreal length) {
+    return static_cast<int>(std::ceil(length * pixel_ratio)) + 2 * picture_margin + 1;
+  };
+  QPixmap picture(device_pixels(measures.advance + std::max<qreal>(measures.overhang, 0)),
+                  device_pixels(measures.ascent + measures.descent));
+  picture.setDevicePixelRatio(pixel_ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  layout.draw(&painter, QPointF((picture_margin + x_64ths / 64.0) / pixel_ratio,
+                                (picture_margin + y_64ths / 64.0) / pixel_ratio));
+  painter.end();
+  return *store.insert(key, std::move(picture));
+}
+
+// A character of the text's font that stands in for an emoji in a line: of the same direction
+// class as the emoji's first character, so that the line's bidirectional order is the same.
+QChar stand_in(QStringView cluster) {
+  const char32_t first = cluster.size() > 1 && cluster[0].isHighSurrogate()
+                             ? QChar::surrogateToUcs4(cluster[0], cluster[1])
+                             : cluster[0].unicode();
+  switch (QChar::direction(first)) {
+    case QChar::DirL:
+      return u'l';
+    case QChar::DirEN:
+      return u'1';
+    case QChar::DirET:
+      return u'#';
+    default:
+      return u'!';
+  }
+}
+
+// An emoji of a line: where it is in the text as laid out, and what it is.
+struct LineEmoji {
+  int position = 0;
+  QString cluster;
+};
+
 // A line laid out as the item views lay it out (no wrapping, in the widget's direction, aligned
-// within the width, measured in the font's own metrics as the style measures it), its emoji in
-// the emoji font; bidirectional text in visual order.
+// within the width, measured in the font's own metrics as the style measures it); bidirectional
+// text in visual order. Each emoji takes its room in the emoji font, where the layout holds an
+// unseen stand-in as wide; it is drawn from its picture where the stand-in is.
 class LineLayout {
  public:
   LineLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction,
              Qt::Alignment alignment, qreal width)
-      : layout_(text, font) {
+      : font_(font) {
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
     // A line in its text's own direction takes "left" as its start, as a plain label does.
@@ -154,7 +296,10 @@ class LineLayout {
     option.setTextDirection(direction);
     option.setAlignment(QStyle::visualAlignment(direction, alignment));
     layout_.setTextOption(option);
-    layout_.setFormats(emoji_formats(text));
+    layout_.setFont(font);
+    QList<QTextLayout::FormatRange> formats;
+    layout_.setText(with_stand_ins(text, formats));
+    layout_.setFormats(formats);
     layout_.beginLayout();
     QTextLine line = layout_.createLine();
     if (line.isValid()) {
@@ -162,16 +307,111 @@ class LineLayout {
       line.setPosition(QPointF(0, 0));
     }
     layout_.endLayout();
+    if (!line.isValid()) {
+      return;
+    }
+    // The line is as high as its tallest part, an emoji too; a line of emoji alone has no text
+    // part of its own, where the stand-ins have the font's height.
+    const int line_end = line.textStart() + line.textLength();
+    int stand_ins = 0;
+    for (const LineEmoji& emoji : emoji_) {
+      if (emoji.position >= line_end) {
+        break;
+      }
+      const EmojiMeasures& measures = emoji_measures(emoji.cluster, font_);
+      ascent_ = std::max(ascent_, measures.ascent);
+      descent_ = std::max(descent_, measures.descent);
+      ++stand_ins;
+    }
+    const bool only_emoji = stand_ins > 0 && stand_ins == line.textLength();
+    text_ascent_ = line.ascent();
+    if (!only_emoji) {
+      ascent_ = std::max(ascent_, text_ascent_);
+      descent_ = std::max(descent_, line.descent());
+    }
+    natural_width_ = line.naturalTextWidth();
+    // A line's measure takes in the ink of its last character beyond its advance.
+    if (stand_ins > 0 && emoji_[static_cast<std::size_t>(stand_ins) - 1].position == line_end - 1) {
+      natural_width_ = std::max(
+          natural_width_,
+          line.horizontalAdvance() +
+              emoji_measures(emoji_[static_cast<std::size_t>(stand_ins) - 1].cluster, font_)
+                  .overhang);
+    }
   }
 
-  qreal natural_width() const {
-    return layout_.lineCount() > 0 ? layout_.lineAt(0).naturalTextWidth() : 0;
+  qreal natural_width() const { return natural_width_; }
+  // As the line's height is given: whole pixels.
+  qreal height() const { return std::ceil(ascent_ + descent_); }
+
+  void draw(QPainter& painter, QPointF at) const {
+    // The line's baseline is as low as its tallest part's ascent, an emoji's too.
+    layout_.draw(&painter, at + QPointF(0, ascent_ - text_ascent_));
+    if (emoji_.empty() || layout_.lineCount() == 0) {
+      return;
+    }
+    const QTextLine line = layout_.lineAt(0);
+    const qreal pixel_ratio =
+        painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
+    const QTransform to_device = painter.deviceTransform();
+    const QTransform from_device = to_device.inverted();
+    for (const LineEmoji& emoji : emoji_) {
+      const qreal left =
+          std::min(line.cursorToX(emoji.position), line.cursorToX(emoji.position + 1));
+      const EmojiMeasures& measures = emoji_measures(emoji.cluster, font_);
+      // Where the emoji's own line would have its top left, in 64ths of a device pixel.
+      const QPointF device = to_device.map(at + QPointF(left, ascent_ - measures.ascent));
+      const auto in_64ths = [](qreal length) { return std::llround(length * 64); };
+      const long long x = in_64ths(device.x());
+      const long long y = in_64ths(device.y());
+      const auto whole = [](long long length) {
+        return length >= 0 ? length / 64 : -((-length + 63) / 64);
+      };
+      const QPixmap& picture =
+          emoji_picture(emoji.cluster, font_, pixel_ratio, static_cast<int>(x - whole(x) * 64),
+                        static_cast<int>(y - whole(y) * 64));
+      painter.drawPixmap(from_device.map(QPointF(static_cast<qreal>(whole(x) - picture_margin),
+                                                 static_cast<qreal>(whole(y) - picture_margin))),
+                         picture);
+    }
   }
-  qreal height() const { return layout_.lineCount() > 0 ? layout_.lineAt(0).height() : 0; }
-  void draw(QPainter& painter, QPointF at) const { layout_.draw(&painter, at); }
 
  private:
+  // The text with a stand-in for each emoji, made as wide as it and unseen; the tallest emoji's
+  // ascent and descent are kept for the line's.
+  QString with_stand_ins(const QString& text, QList<QTextLayout::FormatRange>& formats) {
+    QString laid_out;
+    qsizetype copied = 0;
+    for_each_emoji(text, [&](qsizetype start, qsizetype end) {
+      const QString cluster = text.sliced(start, end - start);
+      laid_out += QStringView(text).sliced(copied, start - copied);
+      copied = end;
+      const EmojiMeasures& measures = emoji_measures(cluster, font_);
+      const QChar stand = stand_in(cluster);
+      QTextCharFormat unseen;
+      unseen.setForeground(Qt::transparent);
+      unseen.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+      unseen.setFontLetterSpacing(measures.advance - advance_of(stand, font_));
+      const int position = static_cast<int>(laid_out.size());
+      formats.append({position, 1, unseen});
+      emoji_.push_back({position, cluster});
+      laid_out += stand;
+      return true;
+    });
+    if (emoji_.empty()) {
+      return text;
+    }
+    laid_out += QStringView(text).sliced(copied);
+    return laid_out;
+  }
+
   QTextLayout layout_;
+  QFont font_;
+  std::vector<LineEmoji> emoji_;
+  qreal text_ascent_ = 0;
+  qreal ascent_ = 0;
+  qreal descent_ = 0;
+  qreal natural_width_ = 0;
 };
 
 struct Shown {
@@ -189,9 +429,6 @@ std::vector<qsizetype> cluster_ends(const QString& text) {
   return ends;
 }
 
-// What of a text shows on one line `width` wide. With `ellipsis`, as the item views elide it: a
-// line too long for the width, or followed by more lines, ends in "…" within the width. Without,
-// the grapheme clusters from the start that fit whole.
 // The text up to its first line break.
 QString first_line(const QString& text) {
   qsizetype line_end = 0;
@@ -201,14 +438,40 @@ QString first_line(const QString& text) {
   return text.first(line_end);
 }
 
-// Whether the text, laid out on one line, is no wider than `width`.
-bool fits(const QString& text, const QFont& font, int width) {
-  return LineLayout(text, font, Qt::LeftToRight, Qt::AlignLeft, width).natural_width() <= width;
-}
+// Tells whether texts fit on one line `width` wide, laying each out as it would be drawn (the
+// measure is the same in any alignment and, for a left-to-right line, the one the style takes);
+// the last layout is kept for drawing.
+class Fitting {
+ public:
+  Fitting(const QFont& font, int width, Qt::LayoutDirection direction = Qt::LeftToRight,
+          Qt::Alignment alignment = Qt::AlignLeft)
+      : font_(font), width_(width), direction_(direction), alignment_(alignment) {}
 
-Shown shown_on_one_line(const QString& text, const QFont& font, int width) {
+  bool fits(const QString& text) { return lay_out(text).natural_width() <= width_; }
+
+  const LineLayout& lay_out(const QString& text) {
+    if (!last_ || last_text_ != text) {
+      last_.emplace(text, font_, direction_, alignment_, width_);
+      last_text_ = text;
+    }
+    return *last_;
+  }
+
+ private:
+  QFont font_;
+  int width_;
+  Qt::LayoutDirection direction_;
+  Qt::Alignment alignment_;
+  std::optional<LineLayout> last_;
+  QString last_text_;
+};
+
+// What of a text shows on one line of the fitting's width. With `ellipsis`, as the item views
+// elide it: a line too long for the width, or followed by more lines, ends in "…" within the
+// width. Without, the grapheme clusters from the start that fit whole.
+Shown shown_on_one_line(const QString& text, Fitting& fitting) {
   const QString line = first_line(text);
-  if (line.size() == text.size() && fits(line, font, width)) {
+  if (line.size() == text.size() && fitting.fits(line)) {
     return {line, line.size()};
   }
   // The longest start of the line, cut between clusters, that fits.
@@ -217,17 +480,17 @@ Shown shown_on_one_line(const QString& text, const QFont& font, int width) {
   std::size_t high = ends.size();
   while (high - low > 1) {
     const std::size_t middle = (low + high) / 2;
-    (fits(line.first(ends[middle]), font, width) ? low : high) = middle;
+    (fitting.fits(line.first(ends[middle])) ? low : high) = middle;
   }
   const qsizetype length = ends[low];
   return {line.first(length), length};
 }
 
-Shown elided_on_one_line(const QString& text, const QFont& font, int width) {
+Shown elided_on_one_line(const QString& text, const QFont& font, int width, Fitting& fitting) {
   const QString line = first_line(text);
   const bool more_lines = line.size() < text.size();
   const QString ellipsis(QChar(0x2026));
-  if (!more_lines && fits(line, font, width)) {
+  if (!more_lines && fitting.fits(line)) {
     return {line, line.size()};
   }
   // As the style does it: the font's own eliding, of the line with "…" for the lines after it.
@@ -238,54 +501,48 @@ Shown elided_on_one_line(const QString& text, const QFont& font, int width) {
     ++length;
   }
   // The emoji font may be wider than what the metrics measured: whole clusters go until it fits.
-  if (!fits(elided, font, width)) {
+  if (!fitting.fits(elided)) {
     const std::vector<qsizetype> ends = cluster_ends(line);
     auto end = std::ranges::upper_bound(ends, length);
     do {
       --end;
       elided = line.first(*end) + ellipsis;
-    } while (end != ends.begin() && !fits(elided, font, width));
+    } while (end != ends.begin() && !fitting.fits(elided));
     length = *end;
   }
   return {elided, length};
 }
 
-Shown shown_text(const QString& text, const QFont& font, int width, bool ellipsis) {
-  return ellipsis ? elided_on_one_line(text, font, width) : shown_on_one_line(text, font, width);
+Shown shown_text(const QString& text, const QFont& font, int width, bool ellipsis,
+                 Fitting& fitting) {
+  return ellipsis ? elided_on_one_line(text, font, width, fitting)
+                  : shown_on_one_line(text, fitting);
 }
 
 }  // namespace
 
 qsizetype shown_length(const QString& text, const QFont& font, int width, bool ellipsis) {
-  return shown_text(text, font, width, ellipsis).length;
+  Fitting fitting(font, width);
+  return shown_text(text, font, width, ellipsis, fitting).length;
 }
 
 void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
                           const QString& text, const QFont& font, bool ellipsis,
                           Qt::LayoutDirection direction) {
-  // Most text is one left-to-right line that fits: the layout that draws it is the one that
-  // measures it, as alignment leaves the measure alone.
+  // A left-to-right line is measured by the layouts that draw it, as alignment leaves the measure
+  // alone: most text is one line that fits, laid out once, and a cut one is drawn from the layout
+  // that found its cut fits.
   const bool left_to_right = direction == Qt::LeftToRight ||
                              (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
-  if (left_to_right && first_line(text).size() == text.size()) {
-    const LineLayout whole(text, font, direction, alignment, rect.width());
-    if (whole.natural_width() <= rect.width()) {
-      const QRect box =
-          QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment & Qt::AlignVertical_Mask,
-                              QSizeF(rect.width(), whole.height()).toSize(), rect);
-      whole.draw(painter, QPointF(rect.x(), box.top()));
-      return;
-    }
-  }
-  const Shown shown = shown_text(text, font, rect.width(), ellipsis);
-  const LineLayout line(shown.text, font, direction, alignment, rect.width());
+  Fitting drawing(font, rect.width(), direction, alignment);
+  Fitting measuring(font, rect.width());
+  Fitting& fitting = left_to_right ? drawing : measuring;
   // Placed upright as the style places the text's first line, before it was cut.
-  const qreal height = shown.length == text.size()
-                           ? line.height()
-                           : LineLayout(text, font, direction, alignment, rect.width()).height();
+  const qreal height = drawing.lay_out(text).height();
+  const Shown shown = shown_text(text, font, rect.width(), ellipsis, fitting);
   const QRect box = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment & Qt::AlignVertical_Mask,
                                         QSizeF(rect.width(), height).toSize(), rect);
-  line.draw(painter, QPointF(rect.x(), box.top()));
+  drawing.lay_out(shown.text).draw(painter, QPointF(rect.x(), box.top()));
 }
 
 void EmojiHighlighter::highlightBlock(const QString& text) {
@@ -302,10 +559,25 @@ const QStyle& style_of(const QStyleOptionViewItem& item) {
 
 // Where the style draws an item's text: a centred text gets a box as wide as the text, at whole
 // pixels, and is centred in that.
+// The style measures the text for that with a text layout of its own, where every emoji's glyph
+// image would be decoded again; a line with emoji is measured here instead, as the style measures
+// it, in the room the style gives any text.
 QRect text_area(const QStyleOptionViewItem& item) {
   const QStyle& style = style_of(item);
   const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
-  return style.subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget)
+  if (first_line(item.text).size() < item.text.size() || !has_emoji(item.text)) {
+    return style.subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget)
+        .adjusted(margin, 0, -margin, 0);
+  }
+  QStyleOptionViewItem room(item);
+  room.text.clear();
+  room.showDecorationSelected = true;
+  const QRect display = style.subElementRect(QStyle::SE_ItemViewItemText, &room, item.widget);
+  const LineLayout line(item.text, item.font, Qt::LeftToRight, Qt::AlignLeft, display.width());
+  const QSize text_size(static_cast<int>(std::ceil(line.natural_width())) + 2 * margin,
+                        static_cast<int>(std::ceil(line.height())));
+  return QStyle::alignedRect(item.direction, item.displayAlignment,
+                             text_size.boundedTo(display.size()), display)
       .adjusted(margin, 0, -margin, 0);
 }
 
