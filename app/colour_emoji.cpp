@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -174,9 +175,10 @@ void lay_out_one_line(QTextLayout& layout) {
 // A bound on each store, far beyond the emoji of a few screens.
 constexpr qsizetype stored_at_most = 4096;
 
-const EmojiMeasures& emoji_measures(const QString& cluster, const QFont& font) {
+// `font_key` is the font's key(), which a line finds once for all its emoji.
+EmojiMeasures emoji_measures(const QString& cluster, const QFont& font, const QString& font_key) {
   static QHash<QString, EmojiMeasures> store;
-  const QString key = cluster + QChar(0) + font.key();
+  const QString key = cluster + QChar(0) + font_key;
   if (const auto found = store.constFind(key); found != store.constEnd()) {
     return *found;
   }
@@ -195,9 +197,9 @@ const EmojiMeasures& emoji_measures(const QString& cluster, const QFont& font) {
 }
 
 // The room a character takes alone in the font.
-qreal advance_of(QChar c, const QFont& font) {
+qreal advance_of(QChar c, const QFont& font, const QString& font_key) {
   static QHash<QString, qreal> store;
-  const QString key = QString(c) + QChar(0) + font.key();
+  const QString key = QString(c) + QChar(0) + font_key;
   if (const auto found = store.constFind(key); found != store.constEnd()) {
     return *found;
   }
@@ -227,17 +229,16 @@ size_t qHash(const PictureKey& key, size_t seed = 0) {
 
 constexpr int picture_margin = 4;  // device pixels, for ink beyond the emoji's box
 
-const QPixmap& emoji_picture(const QString& cluster, const QFont& font, qreal pixel_ratio,
-                             int x_64ths, int y_64ths) {
+QPixmap emoji_picture(const QString& cluster, const QFont& font, const QString& font_key,
+                      const EmojiMeasures& measures, qreal pixel_ratio, int x_64ths, int y_64ths) {
   static QHash<PictureKey, QPixmap> store;
-  PictureKey key{cluster, font.key(), pixel_ratio, x_64ths, y_64ths};
+  PictureKey key{cluster, font_key, pixel_ratio, x_64ths, y_64ths};
   if (const auto found = store.constFind(key); found != store.constEnd()) {
     return *found;
   }
   if (store.size() >= stored_at_most) {
     store.clear();
   }
-  const EmojiMeasures& measures = emoji_measures(cluster, font);
   QTextLayout layout(cluster, emoji_font_like(font));
   lay_out_one_line(layout);
   const auto device_pixels = [pixel_ratio](qreal length) {
@@ -274,8 +275,9 @@ QChar stand_in(QStringView cluster) {
 
 // An emoji of a line: where it is in the text as laid out, and what it is.
 struct LineEmoji {
-  int position = 0;
+  int position = 0;  // in the text laid out, where it is one stand-in
   QString cluster;
+  EmojiMeasures measures;
 };
 
 // A line laid out as the item views lay it out (no wrapping, in the widget's direction, aligned
@@ -318,7 +320,7 @@ class LineLayout {
       if (emoji.position >= line_end) {
         break;
       }
-      const EmojiMeasures& measures = emoji_measures(emoji.cluster, font_);
+      const EmojiMeasures& measures = emoji.measures;
       ascent_ = std::max(ascent_, measures.ascent);
       descent_ = std::max(descent_, measures.descent);
       ++stand_ins;
@@ -333,14 +335,13 @@ class LineLayout {
     // A line's measure takes in the ink of its last character beyond its advance.
     if (stand_ins > 0 && emoji_[static_cast<std::size_t>(stand_ins) - 1].position == line_end - 1) {
       natural_width_ = std::max(
-          natural_width_,
-          line.horizontalAdvance() +
-              emoji_measures(emoji_[static_cast<std::size_t>(stand_ins) - 1].cluster, font_)
-                  .overhang);
+          natural_width_, line.horizontalAdvance() +
+                              emoji_[static_cast<std::size_t>(stand_ins) - 1].measures.overhang);
     }
   }
 
   qreal natural_width() const { return natural_width_; }
+
   // As the line's height is given: whole pixels.
   qreal height() const { return std::ceil(ascent_ + descent_); }
 
@@ -358,7 +359,7 @@ class LineLayout {
     for (const LineEmoji& emoji : emoji_) {
       const qreal left =
           std::min(line.cursorToX(emoji.position), line.cursorToX(emoji.position + 1));
-      const EmojiMeasures& measures = emoji_measures(emoji.cluster, font_);
+      const EmojiMeasures& measures = emoji.measures;
       // Where the emoji's own line would have its top left, in 64ths of a device pixel.
       const QPointF device = to_device.map(at + QPointF(left, ascent_ - measures.ascent));
       const auto in_64ths = [](qreal length) { return std::llround(length * 64); };
@@ -367,9 +368,9 @@ class LineLayout {
       const auto whole = [](long long length) {
         return length >= 0 ? length / 64 : -((-length + 63) / 64);
       };
-      const QPixmap& picture =
-          emoji_picture(emoji.cluster, font_, pixel_ratio, static_cast<int>(x - whole(x) * 64),
-                        static_cast<int>(y - whole(y) * 64));
+      const QPixmap picture =
+          emoji_picture(emoji.cluster, font_, font_key_, measures, pixel_ratio,
+                        static_cast<int>(x - whole(x) * 64), static_cast<int>(y - whole(y) * 64));
       painter.drawPixmap(from_device.map(QPointF(static_cast<qreal>(whole(x) - picture_margin),
                                                  static_cast<qreal>(whole(y) - picture_margin))),
                          picture);
@@ -377,8 +378,8 @@ class LineLayout {
   }
 
  private:
-  // The text with a stand-in for each emoji, made as wide as it and unseen; the tallest emoji's
-  // ascent and descent are kept for the line's.
+  // The text with a stand-in for each emoji, made as wide as it and unseen; each emoji's place
+  // and measures are kept for the line's height and for drawing it.
   QString with_stand_ins(const QString& text, QList<QTextLayout::FormatRange>& formats) {
     QString laid_out;
     qsizetype copied = 0;
@@ -386,15 +387,18 @@ class LineLayout {
       const QString cluster = text.sliced(start, end - start);
       laid_out += QStringView(text).sliced(copied, start - copied);
       copied = end;
-      const EmojiMeasures& measures = emoji_measures(cluster, font_);
+      if (font_key_.isEmpty()) {
+        font_key_ = font_.key();
+      }
+      const EmojiMeasures measures = emoji_measures(cluster, font_, font_key_);
       const QChar stand = stand_in(cluster);
       QTextCharFormat unseen;
       unseen.setForeground(Qt::transparent);
       unseen.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-      unseen.setFontLetterSpacing(measures.advance - advance_of(stand, font_));
+      unseen.setFontLetterSpacing(measures.advance - advance_of(stand, font_, font_key_));
       const int position = static_cast<int>(laid_out.size());
       formats.append({position, 1, unseen});
-      emoji_.push_back({position, cluster});
+      emoji_.push_back({position, cluster, measures});
       laid_out += stand;
       return true;
     });
@@ -407,6 +411,7 @@ class LineLayout {
 
   QTextLayout layout_;
   QFont font_;
+  QString font_key_;  // found for the first emoji
   std::vector<LineEmoji> emoji_;
   qreal text_ascent_ = 0;
   qreal ascent_ = 0;
@@ -451,10 +456,16 @@ class Fitting {
 
   const LineLayout& lay_out(const QString& text) {
     if (!last_ || last_text_ != text) {
-      last_.emplace(text, font_, direction_, alignment_, width_);
+      last_ = std::make_unique<LineLayout>(text, font_, direction_, alignment_, width_);
       last_text_ = text;
     }
     return *last_;
+  }
+
+  // A layout of the text made already, as this would make it.
+  void keep(const QString& text, std::unique_ptr<LineLayout> layout) {
+    last_ = std::move(layout);
+    last_text_ = text;
   }
 
  private:
@@ -462,7 +473,7 @@ class Fitting {
   int width_;
   Qt::LayoutDirection direction_;
   Qt::Alignment alignment_;
-  std::optional<LineLayout> last_;
+  std::unique_ptr<LineLayout> last_;
   QString last_text_;
 };
 
@@ -526,15 +537,21 @@ qsizetype shown_length(const QString& text, const QFont& font, int width, bool e
   return shown_text(text, font, width, ellipsis, fitting).length;
 }
 
-void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
-                          const QString& text, const QFont& font, bool ellipsis,
-                          Qt::LayoutDirection direction) {
+namespace {
+
+// draw_line_with_emoji, given the text's layout where one was made for measuring it already.
+void draw_line(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text,
+               const QFont& font, bool ellipsis, Qt::LayoutDirection direction,
+               std::unique_ptr<LineLayout> laid_out) {
   // A left-to-right line is measured by the layouts that draw it, as alignment leaves the measure
   // alone: most text is one line that fits, laid out once, and a cut one is drawn from the layout
   // that found its cut fits.
   const bool left_to_right = direction == Qt::LeftToRight ||
                              (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
   Fitting drawing(font, rect.width(), direction, alignment);
+  if (laid_out) {
+    drawing.keep(text, std::move(laid_out));
+  }
   Fitting measuring(font, rect.width());
   Fitting& fitting = left_to_right ? drawing : measuring;
   // Placed upright as the style places the text's first line, before it was cut.
@@ -543,6 +560,14 @@ void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment al
   const QRect box = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment & Qt::AlignVertical_Mask,
                                         QSizeF(rect.width(), height).toSize(), rect);
   drawing.lay_out(shown.text).draw(painter, QPointF(rect.x(), box.top()));
+}
+
+}  // namespace
+
+void draw_line_with_emoji(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
+                          const QString& text, const QFont& font, bool ellipsis,
+                          Qt::LayoutDirection direction) {
+  draw_line(painter, rect, alignment, text, font, ellipsis, direction, nullptr);
 }
 
 void EmojiHighlighter::highlightBlock(const QString& text) {
@@ -558,14 +583,14 @@ const QStyle& style_of(const QStyleOptionViewItem& item) {
 }
 
 // Where the style draws an item's text: a centred text gets a box as wide as the text, at whole
-// pixels, and is centred in that.
-// The style measures the text for that with a text layout of its own, where every emoji's glyph
-// image would be decoded again; a line with emoji is measured here instead, as the style measures
-// it, in the room the style gives any text.
-QRect text_area(const QStyleOptionViewItem& item) {
+// pixels, and is centred in that. The style measures the text for that with a text layout of its
+// own; a line is measured here instead, as the style measures it, in the room the style gives any
+// text, and its layout is handed on in `drawing` where it draws the text as well: a left-to-right
+// line placed at the left.
+QRect text_area(const QStyleOptionViewItem& item, std::unique_ptr<LineLayout>* drawing = nullptr) {
   const QStyle& style = style_of(item);
   const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
-  if (first_line(item.text).size() < item.text.size() || !has_emoji(item.text)) {
+  if (first_line(item.text).size() < item.text.size()) {
     return style.subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget)
         .adjusted(margin, 0, -margin, 0);
   }
@@ -573,9 +598,20 @@ QRect text_area(const QStyleOptionViewItem& item) {
   room.text.clear();
   room.showDecorationSelected = true;
   const QRect display = style.subElementRect(QStyle::SE_ItemViewItemText, &room, item.widget);
-  const LineLayout line(item.text, item.font, Qt::LeftToRight, Qt::AlignLeft, display.width());
-  const QSize text_size(static_cast<int>(std::ceil(line.natural_width())) + 2 * margin,
-                        static_cast<int>(std::ceil(line.height())));
+  // The style lays the text out in its own direction.
+  const bool draws_too =
+      drawing != nullptr && item.direction == Qt::LeftToRight && !item.text.isRightToLeft() &&
+      (QStyle::visualAlignment(item.direction, item.displayAlignment) & Qt::AlignLeft);
+  auto line = draws_too
+                  ? std::make_unique<LineLayout>(item.text, item.font, item.direction,
+                                                 item.displayAlignment, display.width())
+                  : std::make_unique<LineLayout>(item.text, item.font, Qt::LayoutDirectionAuto,
+                                                 Qt::AlignLeft, display.width());
+  const QSize text_size(static_cast<int>(std::ceil(line->natural_width())) + 2 * margin,
+                        static_cast<int>(std::ceil(line->height())));
+  if (draws_too) {
+    *drawing = std::move(line);
+  }
   return QStyle::alignedRect(item.direction, item.displayAlignment,
                              text_size.boundedTo(display.size()), display)
       .adjusted(margin, 0, -margin, 0);
@@ -595,7 +631,8 @@ void paint_view_item_on_one_line(QPainter& painter, const QStyleOptionViewItem& 
   style.drawControl(QStyle::CE_ItemViewItem, &without_text, &painter, widget);
 
   // In the colour the style draws an item's text.
-  const QRect area = text_area(item);
+  std::unique_ptr<LineLayout> laid_out;
+  const QRect area = text_area(item, &laid_out);
   const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
                                      : (item.state & QStyle::State_Active) ? QPalette::Normal
                                                                            : QPalette::Inactive;
@@ -603,8 +640,8 @@ void paint_view_item_on_one_line(QPainter& painter, const QStyleOptionViewItem& 
       (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
   painter.save();
   painter.setPen(item.palette.color(group, role));
-  draw_line_with_emoji(painter, area, item.displayAlignment, item.text, item.font,
-                       item.textElideMode != Qt::ElideNone, item.direction);
+  draw_line(painter, area, item.displayAlignment, item.text, item.font,
+            item.textElideMode != Qt::ElideNone, item.direction, std::move(laid_out));
   painter.restore();
 }
 
