@@ -172,43 +172,43 @@ void lay_out_one_line(QTextLayout& layout) {
   layout.endLayout();
 }
 
-// A bound on each store, far beyond the emoji of a few screens.
-constexpr qsizetype stored_at_most = 4096;
+// The value kept in the store under the key, made by `make` the first time it is asked for. A
+// store is emptied at a bound far beyond the emoji of a few screens.
+template <typename Key, typename Value, typename Make>
+Value kept(QHash<Key, Value>& store, const Key& key, Make make) {
+  if (const auto found = store.constFind(key); found != store.constEnd()) {
+    return *found;
+  }
+  if (store.size() >= 4096) {
+    store.clear();
+  }
+  return *store.insert(key, make());
+}
 
 // `font_key` is the font's key(), which a line finds once for all its emoji.
 EmojiMeasures emoji_measures(const QString& cluster, const QFont& font, const QString& font_key) {
   static QHash<QString, EmojiMeasures> store;
-  const QString key = cluster + QChar(0) + font_key;
-  if (const auto found = store.constFind(key); found != store.constEnd()) {
-    return *found;
-  }
-  if (store.size() >= stored_at_most) {
-    store.clear();
-  }
-  QTextLayout layout(cluster, emoji_font_like(font));
-  lay_out_one_line(layout);
-  EmojiMeasures measures;
-  if (layout.lineCount() > 0) {
+  return kept(store, cluster + QChar(0) + font_key, [&] {
+    QTextLayout layout(cluster, emoji_font_like(font));
+    lay_out_one_line(layout);
+    if (layout.lineCount() == 0) {
+      return EmojiMeasures{};
+    }
     const QTextLine line = layout.lineAt(0);
-    measures = {line.horizontalAdvance(), line.naturalTextWidth() - line.horizontalAdvance(),
-                line.ascent(), line.descent()};
-  }
-  return *store.insert(key, measures);
+    return EmojiMeasures{line.horizontalAdvance(),
+                         line.naturalTextWidth() - line.horizontalAdvance(), line.ascent(),
+                         line.descent()};
+  });
 }
 
 // The room a character takes alone in the font.
 qreal advance_of(QChar c, const QFont& font, const QString& font_key) {
   static QHash<QString, qreal> store;
-  const QString key = QString(c) + QChar(0) + font_key;
-  if (const auto found = store.constFind(key); found != store.constEnd()) {
-    return *found;
-  }
-  if (store.size() >= stored_at_most) {
-    store.clear();
-  }
-  QTextLayout layout(QString(c), font);
-  lay_out_one_line(layout);
-  return *store.insert(key, layout.lineCount() > 0 ? layout.lineAt(0).horizontalAdvance() : 0);
+  return kept(store, QString(c) + QChar(0) + font_key, [&] {
+    QTextLayout layout(QString(c), font);
+    lay_out_one_line(layout);
+    return layout.lineCount() > 0 ? layout.lineAt(0).horizontalAdvance() : qreal{0};
+  });
 }
 
 // The emoji drawn on its own, its baseline `margin` device pixels plus its ascent from the top,
@@ -232,27 +232,22 @@ constexpr int picture_margin = 4;  // device pixels, for ink beyond the emoji's 
 QPixmap emoji_picture(const QString& cluster, const QFont& font, const QString& font_key,
                       const EmojiMeasures& measures, qreal pixel_ratio, int x_64ths, int y_64ths) {
   static QHash<PictureKey, QPixmap> store;
-  PictureKey key{cluster, font_key, pixel_ratio, x_64ths, y_64ths};
-  if (const auto found = store.constFind(key); found != store.constEnd()) {
-    return *found;
-  }
-  if (store.size() >= stored_at_most) {
-    store.clear();
-  }
-  QTextLayout layout(cluster, emoji_font_like(font));
-  lay_out_one_line(layout);
-  const auto device_pixels = [pixel_ratio](qreal length) {
-    return static_cast<int>(std::ceil(length * pixel_ratio)) + 2 * picture_margin + 1;
-  };
-  QPixmap picture(device_pixels(measures.advance + std::max<qreal>(measures.overhang, 0)),
-                  device_pixels(measures.ascent + measures.descent));
-  picture.setDevicePixelRatio(pixel_ratio);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  layout.draw(&painter, QPointF((picture_margin + x_64ths / 64.0) / pixel_ratio,
-                                (picture_margin + y_64ths / 64.0) / pixel_ratio));
-  painter.end();
-  return *store.insert(key, std::move(picture));
+  return kept(store, PictureKey{cluster, font_key, pixel_ratio, x_64ths, y_64ths}, [&] {
+    QTextLayout layout(cluster, emoji_font_like(font));
+    lay_out_one_line(layout);
+    const auto device_pixels = [pixel_ratio](qreal length) {
+      return static_cast<int>(std::ceil(length * pixel_ratio)) + 2 * picture_margin + 1;
+    };
+    QPixmap picture(device_pixels(measures.advance + std::max<qreal>(measures.overhang, 0)),
+                    device_pixels(measures.ascent + measures.descent));
+    picture.setDevicePixelRatio(pixel_ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    layout.draw(&painter, QPointF((picture_margin + x_64ths / 64.0) / pixel_ratio,
+                                  (picture_margin + y_64ths / 64.0) / pixel_ratio));
+    painter.end();
+    return picture;
+  });
 }
 
 // A character of the text's font that stands in for an emoji in a line: of the same direction

@@ -16,22 +16,8 @@
 
 namespace {
 
-// The library, opened on the first call and kept for the life of the process; null when it
-// cannot be opened.
-void* jpeg_library() {
-  static void* const handle = dlopen(HOTCOMMENTS_JPEG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  return handle;
-}
-
-template <auto* Own, typename Result, typename... Arguments>
-Result call(const char* name, Result failure, Arguments... arguments) {
-  return hc::late::call<jpeg_library, Own>(name, failure, arguments...);
-}
-
-template <auto* Own, typename... Arguments>
-void call_for_effect(const char* name, Arguments... arguments) {
-  hc::late::call_for_effect<jpeg_library, Own>(name, arguments...);
-}
+constexpr char library_name[] = HOTCOMMENTS_JPEG_LIBRARY;
+using Library = hc::late::Library<library_name>;
 
 }  // namespace
 
@@ -39,36 +25,36 @@ extern "C" {
 
 jpeg_error_mgr* jpeg_std_error(jpeg_error_mgr* errors) {
   *errors = {};  // the caller sets what it needs; without the library nothing else is called
-  return call<&jpeg_std_error>("jpeg_std_error", errors, errors);
+  return Library::call<&jpeg_std_error>("jpeg_std_error", errors, errors);
 }
 
 void jpeg_CreateDecompress(j_decompress_ptr info, int version, std::size_t size) {
-  if (hc::late::real_function<jpeg_library, &jpeg_CreateDecompress>("jpeg_CreateDecompress") ==
-      nullptr) {
+  if (Library::real_function<&jpeg_CreateDecompress>("jpeg_CreateDecompress") == nullptr) {
     info->err->error_exit(reinterpret_cast<j_common_ptr>(info));  // does not return
     return;
   }
-  call_for_effect<&jpeg_CreateDecompress>("jpeg_CreateDecompress", info, version, size);
+  Library::call_for_effect<&jpeg_CreateDecompress>("jpeg_CreateDecompress", info, version, size);
 }
 
 void jpeg_mem_src(j_decompress_ptr info, const unsigned char* bytes, unsigned long size) {
-  call_for_effect<&jpeg_mem_src>("jpeg_mem_src", info, bytes, size);
+  Library::call_for_effect<&jpeg_mem_src>("jpeg_mem_src", info, bytes, size);
 }
 
 int jpeg_read_header(j_decompress_ptr info, boolean require_image) {
-  return call<&jpeg_read_header>("jpeg_read_header", JPEG_SUSPENDED, info, require_image);
+  return Library::call<&jpeg_read_header>("jpeg_read_header", JPEG_SUSPENDED, info, require_image);
 }
 
 boolean jpeg_start_decompress(j_decompress_ptr info) {
-  return call<&jpeg_start_decompress>("jpeg_start_decompress", boolean{FALSE}, info);
+  return Library::call<&jpeg_start_decompress>("jpeg_start_decompress", boolean{FALSE}, info);
 }
 
 JDIMENSION jpeg_read_scanlines(j_decompress_ptr info, JSAMPARRAY rows, JDIMENSION most) {
-  return call<&jpeg_read_scanlines>("jpeg_read_scanlines", JDIMENSION{0}, info, rows, most);
+  return Library::call<&jpeg_read_scanlines>("jpeg_read_scanlines", JDIMENSION{0}, info, rows,
+                                             most);
 }
 
 void jpeg_destroy_decompress(j_decompress_ptr info) {
-  call_for_effect<&jpeg_destroy_decompress>("jpeg_destroy_decompress", info);
+  Library::call_for_effect<&jpeg_destroy_decompress>("jpeg_destroy_decompress", info);
 }
 
 }  // extern "C"
