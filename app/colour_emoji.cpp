@@ -293,6 +293,8 @@ class LineLayout {
     option.setTextDirection(direction);
     option.setAlignment(QStyle::visualAlignment(direction, alignment));
     layout_.setTextOption(option);
+    // Its shaping kept for drawing it, which would shape the text again otherwise.
+    layout_.setCacheEnabled(true);
     layout_.setFont(font);
     QList<QTextLayout::FormatRange> formats;
     layout_.setText(with_stand_ins(text, formats));
@@ -336,6 +338,13 @@ class LineLayout {
   }
 
   qreal natural_width() const { return natural_width_; }
+
+  // Places the line in another width, as if it had been laid out in that one.
+  void set_width(qreal width) {
+    if (layout_.lineCount() > 0) {
+      layout_.lineAt(0).setLineWidth(width);
+    }
+  }
 
   // As the line's height is given: whole pixels.
   qreal height() const { return std::ceil(ascent_ + descent_); }
@@ -580,8 +589,8 @@ const QStyle& style_of(const QStyleOptionViewItem& item) {
 // Where the style draws an item's text: a centred text gets a box as wide as the text, at whole
 // pixels, and is centred in that. The style measures the text for that with a text layout of its
 // own; a line is measured here instead, as the style measures it, in the room the style gives any
-// text, and its layout is handed on in `drawing` where it draws the text as well: a left-to-right
-// line placed at the left.
+// text, and its layout is handed on in `drawing` where it draws the text as well: a line laid out
+// left to right.
 QRect text_area(const QStyleOptionViewItem& item, std::unique_ptr<LineLayout>* drawing = nullptr) {
   const QStyle& style = style_of(item);
   const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
@@ -595,8 +604,7 @@ QRect text_area(const QStyleOptionViewItem& item, std::unique_ptr<LineLayout>* d
   const QRect display = style.subElementRect(QStyle::SE_ItemViewItemText, &room, item.widget);
   // The style lays the text out in its own direction.
   const bool draws_too =
-      drawing != nullptr && item.direction == Qt::LeftToRight && !item.text.isRightToLeft() &&
-      (QStyle::visualAlignment(item.direction, item.displayAlignment) & Qt::AlignLeft);
+      drawing != nullptr && item.direction == Qt::LeftToRight && !item.text.isRightToLeft();
   auto line = draws_too
                   ? std::make_unique<LineLayout>(item.text, item.font, item.direction,
                                                  item.displayAlignment, display.width())
@@ -604,12 +612,14 @@ QRect text_area(const QStyleOptionViewItem& item, std::unique_ptr<LineLayout>* d
                                                  Qt::AlignLeft, display.width());
   const QSize text_size(static_cast<int>(std::ceil(line->natural_width())) + 2 * margin,
                         static_cast<int>(std::ceil(line->height())));
+  const QRect area = QStyle::alignedRect(item.direction, item.displayAlignment,
+                                         text_size.boundedTo(display.size()), display)
+                         .adjusted(margin, 0, -margin, 0);
   if (draws_too) {
+    line->set_width(area.width());
     *drawing = std::move(line);
   }
-  return QStyle::alignedRect(item.direction, item.displayAlignment,
-                             text_size.boundedTo(display.size()), display)
-      .adjusted(margin, 0, -margin, 0);
+  return area;
 }
 
 }  // namespace
