@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextBoundaryFinder>
@@ -285,7 +286,8 @@ class LineLayout {
              Qt::Alignment alignment, qreal width)
       : font_(font) {
     QTextOption option;
-    option.setWrapMode(QTextOption::ManualWrap);
+    // Not wrapped; unlike a manual wrap, a place in the line past its width is measured whole.
+    option.setWrapMode(QTextOption::NoWrap);
     // A line in its text's own direction takes "left" as its start, as a plain label does.
     if (direction == Qt::LayoutDirectionAuto) {
       direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
@@ -338,6 +340,21 @@ class LineLayout {
   }
 
   qreal natural_width() const { return natural_width_; }
+
+  // The room the line's text takes, its characters' advances added up.
+  qreal advance() const {
+    return layout_.lineCount() > 0 ? layout_.lineAt(0).horizontalAdvance() : 0;
+  }
+
+  // How far from the line's start an offset of a text without emoji, laid out left to right, is:
+  // the room the text before it takes, as a text engine adds it up.
+  qreal x_at(qsizetype offset) const {
+    if (layout_.lineCount() == 0) {
+      return 0;
+    }
+    const QTextLine line = layout_.lineAt(0);
+    return line.cursorToX(static_cast<int>(offset)) - line.cursorToX(0);
+  }
 
   // Places the line in another width, as if it had been laid out in that one.
   void set_width(qreal width) {
@@ -501,6 +518,64 @@ Shown shown_on_one_line(const QString& text, Fitting& fitting) {
   return {line.first(length), length};
 }
 
+// Whether every character of the text is one glyph of its own, whatever the font: Chinese,
+// Japanese and Korean characters, their punctuation, digits, spaces and lone ASCII signs. Latin
+// letters (fi, ffl), neighbouring signs (->, !=) and other scripts may join into one glyph.
+bool one_glyph_each(const QString& text) {
+  const auto ascii_sign = [&text](qsizetype i) {
+    if (i < 0 || i >= text.size()) {
+      return false;
+    }
+    const char16_t c = text[i].unicode();
+    return c > u' ' && c < 0x7F && !(c >= u'0' && c <= u'9');
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c < u' ' || c == 0x7F ||
+          (ascii_sign(i) && (ascii_sign(i - 1) || ascii_sign(i + 1)))) {
+        return false;
+      }
+    } else if (!((c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+                 (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                 (c >= 0xFF01 && c <= 0xFF5E)) ||
+               (c >= 0x302A && c <= 0x302F) || c == 0x3099 || c == 0x309A) {
+      return false;  // the last, marks that join the character before them
+    }
+  }
+  return true;
+}
+
+// Whether the font itself, not one it falls back to, has "…": its eliding uses "..." otherwise.
+bool has_ellipsis(const QFont& font) {
+  static QHash<QString, bool> store;
+  return kept(store, font.key(),
+              [&] { return QRawFont::fromFont(font).supportsCharacter(QChar(0x2026)); });
+}
+
+// The line elided at its end as QFontMetrics::elidedText elides it, from the room each character
+// takes in the line's layout, without shaping the line once more; nothing where that cannot be
+// told so simply.
+std::optional<QString> elided_as_the_font_does(const QString& line, const LineLayout& layout,
+                                               const QFont& font, int width) {
+  if (!one_glyph_each(line) || line.isEmpty() || line.back().isSpace() || !has_ellipsis(font)) {
+    return std::nullopt;
+  }
+  if (line.size() <= 1 || layout.advance() <= width) {
+    return line;
+  }
+  const qreal available = width - QFontMetricsF(font).horizontalAdvance(QChar(0x2026));
+  if (available < 0) {
+    return QString();
+  }
+  // The characters before the first one that reaches the room left beside "…".
+  qsizetype kept_length = 0;
+  while (kept_length + 1 < line.size() && layout.x_at(kept_length + 1) < available) {
+    ++kept_length;
+  }
+  return line.first(kept_length) + QChar(0x2026);
+}
+
 Shown elided_on_one_line(const QString& text, const QFont& font, int width, Fitting& fitting) {
   const QString line = first_line(text);
   const bool more_lines = line.size() < text.size();
@@ -510,7 +585,12 @@ Shown elided_on_one_line(const QString& text, const QFont& font, int width, Fitt
   }
   // As the style does it: the font's own eliding, of the line with "…" for the lines after it.
   const QString candidate = more_lines ? line + ellipsis : line;
-  QString elided = QFontMetrics(font).elidedText(candidate, Qt::ElideRight, width);
+  std::optional<QString> simply;
+  if (!more_lines) {
+    simply = elided_as_the_font_does(line, fitting.lay_out(line), font, width);
+  }
+  QString elided =
+      simply ? *std::move(simply) : QFontMetrics(font).elidedText(candidate, Qt::ElideRight, width);
   qsizetype length = 0;
   while (length < elided.size() && length < line.size() && elided[length] == line[length]) {
     ++length;
