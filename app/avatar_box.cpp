@@ -9,7 +9,6 @@
 #include "picture/picture.h"
 
 namespace hc {
-namespace {
 
 // The decoder's pixels are 0xAARRGGBB with straight alpha, which is QImage's ARGB32.
 QImage image_from_picture(const Picture& picture) {
@@ -29,8 +28,6 @@ QImage image_from_picture(const Picture& picture) {
   }
   return image;
 }
-
-}  // namespace
 
 AvatarBox::AvatarBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -20,8 +20,10 @@ QString history_module_path() {
 }
 
 HistoryMenu::HistoryMenu(MainWindow& window, QString archive_path, const QString& module_path)
-    : QObject(&window), window_(window), archive_path_(std::move(archive_path)) {
-  loader_.setFileName(module_path);
+    : QObject(&window),
+      window_(window),
+      archive_path_(std::move(archive_path)),
+      module_path_(module_path) {
   const auto thread_id = [&window](int row) {
     return window.song_list().report_model().text(row, index_of(SongColumn::comment_thread_id));
   };
@@ -32,6 +34,9 @@ HistoryMenu::HistoryMenu(MainWindow& window, QString archive_path, const QString
 
 HistoryWindows* HistoryMenu::windows() {
   // The loader keeps the module's root object, and the module, until the program ends.
+  if (loader_.fileName().isEmpty()) {
+    loader_.setFileName(module_path_);
+  }
   return qobject_cast<HistoryWindows*>(loader_.instance());
 }
 

@@ -32,7 +32,8 @@ class HistoryMenu final : public QObject {
 
   MainWindow& window_;
   QString archive_path_;
-  QPluginLoader loader_;
+  QString module_path_;
+  QPluginLoader loader_;  // named the module when first needed: naming it reads the file
 };
 
 }  // namespace hc

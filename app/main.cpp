@@ -13,6 +13,7 @@
 
 #include "app/click_wiring.h"
 #include "app/display.h"
+#include "app/group_box_frame.h"
 #include "app/history_menu.h"
 #include "app/main_window.h"
 #include "app/window_controls.h"
@@ -55,6 +56,7 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
     return hc::exit_code::failed;
   }
   const std::unique_ptr<QApplication> application = hc::open_application(argc, argv, verbose);
+  hc::use_own_group_box_frame();
 
   hc::MainWindow window;
   hc::WindowControls controls(window);

@@ -37,18 +37,34 @@ void set_font_pixel_size(QWidget& widget, int pixels) {
 }
 
 // The largest size up to `pixels` at which the label's text fits its width, chosen once: the
-// label keeps its designed size, and in most faces "=>" at 24 pixels is wider than 32.
+// label keeps its designed size, and in most faces "=>" at 24 pixels is wider than 32. Each size
+// measured costs a font of its own, so the search starts where the width at `pixels` points:
+// widths grow with the size, nearly in proportion.
 void fit_font_pixel_size(QLabel& label, int pixels) {
   QFont font = label.font();
-  const int width = label.contentsRect().width() - 2 * label.margin();
-  for (; pixels > 1; --pixels) {
-    font.setPixelSize(pixels);
+  const int room = label.contentsRect().width() - 2 * label.margin();
+  const auto width_at = [&font, &label](int size) {
+    font.setPixelSize(size);
     const QFontMetrics metrics(font);
-    if (std::max(metrics.horizontalAdvance(label.text()),
-                 metrics.boundingRect(label.text()).right() + 1) <= width) {
-      break;
+    return std::max(metrics.horizontalAdvance(label.text()),
+                    metrics.boundingRect(label.text()).right() + 1);
+  };
+  const int widest = width_at(pixels);
+  int size = pixels;
+  if (widest > room && pixels > 1) {
+    size = std::clamp(pixels * std::max(room, 0) / widest, 1, pixels - 1);
+    if (width_at(size) <= room) {
+      while (size + 1 < pixels && width_at(size + 1) <= room) {
+        ++size;
+      }
+    } else {
+      while (size > 1 && width_at(size - 1) > room) {
+        --size;
+      }
+      size = std::max(size - 1, 1);
     }
   }
+  font.setPixelSize(size);
   label.setFont(font);
 }
 
