@@ -55,14 +55,18 @@ std::string KeyValueList::to_headers(bool encode) const {
 }
 
 std::vector<std::string>& KeyValueList::copy_names(std::vector<std::string>& out) const {
-  const auto names = pairs_ | std::views::keys;
-  out.assign(names.begin(), names.end());
+  out.clear();
+  for (const Pair& pair : pairs_) {
+    out.push_back(pair.first);
+  }
   return out;
 }
 
 std::vector<std::string>& KeyValueList::copy_values(std::vector<std::string>& out) const {
-  const auto values = pairs_ | std::views::values;
-  out.assign(values.begin(), values.end());
+  out.clear();
+  for (const Pair& pair : pairs_) {
+    out.push_back(pair.second);
+  }
   return out;
 }
 

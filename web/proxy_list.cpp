@@ -9,10 +9,11 @@ namespace hc {
 
 ProxyList::ProxyList(std::string_view list) {
   const auto is_control = [](unsigned char byte) { return byte < 0x20 || byte == 0x7F; };
-  std::string spaced(list);
-  std::ranges::replace(spaced, ';', ' ');  // either separates entries
-  for (const auto piece : std::views::split(spaced, ' ')) {
-    const std::string_view word(piece.begin(), piece.end());
+  // A space or a ";" separates entries.
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find_first_of(" ;", start), list.size());
+    const std::string_view word = list.substr(start, end - start);
+    start = end + 1;
     if (word.empty() || std::ranges::any_of(word, is_control)) {
       continue;
     }
