@@ -164,9 +164,8 @@ Result<ServiceSettings> resolve_settings(const std::string& file_name,
     }
     if (!is_setting_key(entry.key)) {
       return ErrorText{at_line(file_name, entry.line,
-                               key_shown(entry.key) +
-                                   ": unknown key (known: root_url, host, chart_cookies, "
-                                   "comment_cookies, params, enc_sec_key, archive)")};
+                               key_shown(entry.key) + ": unknown key (known: " +
+                                   known_setting_keys() + ", " + std::string(archive_key) + ")")};
     }
     Result<ServiceSettings> set = with_setting(std::move(settings), entry.key, entry.value);
     if (!set) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "text/case.h"
+#include "text/split.h"
 #include "web/web_request.h"
 
 namespace hc {
@@ -146,6 +149,10 @@ bool is_setting_key(std::string_view key) {
   return std::ranges::find(known_keys, key) != known_keys.end();
 }
 
+std::string known_setting_keys() {
+  return join(std::vector<std::string>(known_keys.begin(), known_keys.end()), ", ");
+}
+
 bool is_secret_setting(std::string_view key) {
   return key == setting_keys::chart_cookies || key == setting_keys::comment_cookies ||
          key == setting_keys::params || key == setting_keys::enc_sec_key;
@@ -155,9 +162,7 @@ namespace {
 
 Result<std::string> checked_value(std::string_view key, std::string_view value) {
   if (!is_setting_key(key)) {
-    return ErrorText{
-        "unknown key (known: root_url, host, chart_cookies, comment_cookies, params, "
-        "enc_sec_key)"};
+    return ErrorText{"unknown key (known: " + known_setting_keys() + ")"};
   }
   if (has_line_break_or_nul(value)) {
     return ErrorText{"the value holds a line break (CR or LF) or a NUL byte"};

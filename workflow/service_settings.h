@@ -52,6 +52,9 @@ inline constexpr std::string_view enc_sec_key = "enc_sec_key";
 // True for the keys above.
 bool is_setting_key(std::string_view key);
 
+// The keys above in their order, joined by ", ", for a message that lists them.
+std::string known_setting_keys();
+
 // True for the keys whose values are secrets: no message ever shows their content.
 bool is_secret_setting(std::string_view key);
 
