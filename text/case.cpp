@@ -21,18 +21,19 @@ std::string map_single_bytes(std::string_view text, Change change) {
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
+
+char upper_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string to_lower_ascii(std::string_view text) {
   return map_single_bytes(text, lower);
 }
 
 std::string to_upper_ascii(std::string_view text) {
-  return map_single_bytes(text, upper);
+  return map_single_bytes(text, upper_ascii);
 }
 
 bool equals_ignore_case(std::string_view a, std::string_view b) {

@@ -1,5 +1,6 @@
 #include "web/headers.h"
 
+#include "text/case.h"
 #include "text/characters.h"
 #include "text/find.h"
 #include "text/split.h"
@@ -7,10 +8,6 @@
 
 namespace hc {
 namespace {
-
-char upper_ascii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Upper-cases the first character of the line's name (the text before its first ":") and each
 // one after a "-", where it is an ASCII letter, stepping by characters so that a trail byte is
