@@ -191,7 +191,7 @@ TEST(StoppedRequest, EndsAtOnceWithNothing) {
   // A token stopped beforehand sends nothing at all.
   std::stop_source stopped;
   stopped.request_stop();
-  CannedAnswerServer unused("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  CannedAnswerServer unused(test::ok_reply);
   EXPECT_TRUE(download_bytes(unused.url("/"), stopped.get_token()).bytes.empty());
   EXPECT_TRUE(unused.requests().empty());
 }
