@@ -9,11 +9,6 @@
 
 namespace hc {
 
-struct Picture;
-
-// A decoded picture as an image; null for a picture whose pixels do not match its size.
-QImage image_from_picture(const Picture& picture);
-
 // A borderless black box that shows one picture at its natural size, tiled from the top-left
 // corner: a larger picture shows its top-left part, a smaller one repeats.
 class AvatarBox final : public QWidget {

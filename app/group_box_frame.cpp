@@ -9,8 +9,7 @@
 
 #include <span>
 
-#include "app/avatar_box.h"
-#include "picture/picture.h"
+#include "app/picture_image.h"
 
 namespace hc {
 namespace {
@@ -24,9 +23,8 @@ QPixmap read_frame_picture() {
     return {};
   }
   const QByteArray bytes = file.readAll();
-  const std::optional<Picture> picture =
-      decode_picture(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  return picture ? QPixmap::fromImage(image_from_picture(*picture)) : QPixmap();
+  return QPixmap::fromImage(
+      decode_image(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 }
 
 }  // namespace

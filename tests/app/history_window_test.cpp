@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "app/report_model.h"
 #include "app/report_view.h"
 #include "tests/app/small_archive.h"
+#include "tests/support/test_folder.h"
 
 namespace hc {
 namespace {
@@ -55,16 +55,7 @@ std::vector<Line> lines_of(const QChartView& view) {
 
 class HistoryWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("hotcomments_history_window_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  fs::path archive() const { return folder_ / "archive.sqlite"; }
+  fs::path archive() const { return folder_.path() / "archive.sqlite"; }
 
   // The window of the song, shown, once its read has come back.
   std::unique_ptr<HistoryWindow> open() {
@@ -89,7 +80,7 @@ class HistoryWindowTest : public ::testing::Test {
 
   static QString message(QWidget& window) { return window.findChildren<QLabel*>().front()->text(); }
 
-  fs::path folder_;
+  testing::TestFolder folder_{"hotcomments_history_window"};
 };
 
 TEST_F(HistoryWindowTest, PlotsHoldTheRunsPointsWithGapsAndTheListTheNewComments) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "archive/archive.h"
 #include "archive/history.h"
+#include "tests/support/test_folder.h"
 #include "text/code_page.h"
 
 namespace hc {
@@ -38,16 +38,7 @@ constexpr const char* the_song = "R_SO_4_7";
 
 class SongHistoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("hotcomments_history_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string path() const { return (folder_ / "archive.sqlite").string(); }
+  std::string path() const { return (folder_.path() / "archive.sqlite").string(); }
 
   // One run of these songs, each with its hot comments and one plain comment.
   void add_run(const std::string& started_at, const std::vector<Song>& songs) {
@@ -70,7 +61,7 @@ class SongHistoryTest : public ::testing::Test {
         << archive.error();
   }
 
-  fs::path folder_;
+  testing::TestFolder folder_{"hotcomments_history"};
 };
 
 std::vector<std::optional<int>> places(const SongHistory& history) {
