@@ -97,6 +97,15 @@ std::map<int, std::vector<int>> numbers_by_song(const std::string& tsv, std::vec
 
 std::vector<std::vector<std::string>> query(const fs::path& database, const std::string& sql);
 
+// Polls until `reached` holds or `longest` has passed; the caller's checks tell which.
+void wait_until(const std::function<bool()>& reached, std::chrono::seconds longest,
+                milliseconds poll = milliseconds(5)) {
+  const auto give_up = Clock::now() + longest;
+  while (!reached() && Clock::now() < give_up) {
+    std::this_thread::sleep_for(poll);
+  }
+}
+
 class ChartExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -385,10 +394,7 @@ TEST_F(ChartExport, AStopInAnyPhaseEndsAtOnceAndLeavesTheOlderFilesAsTheyWere) {
       options.retry_delays = {milliseconds(20000)};
       options.stop = stop.get_token();
       auto running = std::async(std::launch::async, [&] { return run(*invocation, options); });
-      const auto give_up = Clock::now() + std::chrono::seconds(10);
-      while (!c.reached(service_) && Clock::now() < give_up) {
-        std::this_thread::sleep_for(milliseconds(5));
-      }
+      wait_until([&] { return c.reached(service_); }, std::chrono::seconds(10));
       std::this_thread::sleep_for(milliseconds(50));  // into the wait
       const auto stopped_at = Clock::now();
       stop.request_stop();
@@ -433,10 +439,8 @@ TEST_F(ChartExport, AStopDuringANameLookupThatNeverAnswersEndsAtOnce) {
       std::fclose(err);
       return std::pair{code, written};
     });
-    const auto give_up = Clock::now() + std::chrono::seconds(5);
-    while (testing::stalled_lookups_begun() == lookups && Clock::now() < give_up) {
-      std::this_thread::sleep_for(milliseconds(5));
-    }
+    wait_until([&] { return testing::stalled_lookups_begun() != lookups; },
+               std::chrono::seconds(5));
     ASSERT_GT(testing::stalled_lookups_begun(), lookups);
     const auto stopped_at = Clock::now();
     stop.request_stop();
@@ -470,10 +474,8 @@ TEST_F(ChartExport, ALargeStoppedRunLeavesTheDatabaseAsItWas) {
   ExportRunOptions options;
   options.stop = stop.get_token();
   auto running = std::async(std::launch::async, [&] { return run(archive, options); });
-  const auto give_up = Clock::now() + std::chrono::seconds(20);
-  while (service_.request_count(path_of(songs)) == 0 && Clock::now() < give_up) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
+  wait_until([&] { return service_.request_count(path_of(songs)) != 0; }, std::chrono::seconds(20),
+             milliseconds(10));
   std::this_thread::sleep_for(milliseconds(200));
   EXPECT_TRUE(file_bytes(database) == before) << "the run holds its songs until it is whole";
   stop.request_stop();
@@ -758,10 +760,7 @@ TEST_F(ChartExport, TwoRunsThatMakeOneArchiveKeepEachOthersRuns) {
   });
   const ExportRun first = run(archive);
   EXPECT_EQ(first.exit_code, 0) << first.err;
-  const auto give_up = Clock::now() + std::chrono::seconds(15);
-  while (slow.request_count(path_of(3)) == 0 && Clock::now() < give_up) {
-    std::this_thread::sleep_for(milliseconds(5));
-  }
+  wait_until([&] { return slow.request_count(path_of(3)) != 0; }, std::chrono::seconds(15));
   std::this_thread::sleep_for(milliseconds(50));
   stop.request_stop();
   EXPECT_EQ(second.get(), 130);
@@ -833,10 +832,7 @@ TEST_F(ChartExport, ARunWaitsForAnotherWriterABoundedTimeAndAStopEndsTheWait) {
   stoppable.archive_wait = milliseconds(20000);
   stoppable.stop = stop.get_token();
   auto running = std::async(std::launch::async, [&] { return run(archive, stoppable); });
-  const auto give_up = Clock::now() + std::chrono::seconds(10);
-  while (service_.request_count(comments_path) < 3 && Clock::now() < give_up) {
-    std::this_thread::sleep_for(milliseconds(5));
-  }
+  wait_until([&] { return service_.request_count(comments_path) >= 3; }, std::chrono::seconds(10));
   std::this_thread::sleep_for(milliseconds(200));  // into the wait
   const auto stopped_at = Clock::now();
   stop.request_stop();
