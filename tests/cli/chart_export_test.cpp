@@ -137,6 +137,13 @@ class ChartExport : public ::testing::Test {
     return invocation;
   }
 
+  // --chart into the SQLite archive at `database`.
+  Invocation archiving(const fs::path& database) const {
+    Invocation invocation = chart_wide(default_jobs, ExportFormat::sqlite);
+    invocation.output = database.string();
+    return invocation;
+  }
+
   ExportRun run(const Invocation& invocation, const ExportRunOptions& options) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -356,8 +363,7 @@ TEST_F(ChartExport, AStopInAnyPhaseEndsAtOnceAndLeavesTheOlderFilesAsTheyWere) {
   const fs::path text_file = folder_ / "comments.tsv";
   const fs::path database = folder_ / "comments.db";
   std::ofstream(text_file) << "an older export\n";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   ASSERT_EQ(run(archive).exit_code, 0);
   Invocation text = chart_wide();
   text.output = text_file.string();
@@ -457,8 +463,7 @@ TEST_F(ChartExport, AStopDuringANameLookupThatNeverAnswersEndsAtOnce) {
 TEST_F(ChartExport, ALargeStoppedRunLeavesTheDatabaseAsItWas) {
   set_chart(2);
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   ASSERT_EQ(run(archive).exit_code, 0);
   const std::string before = file_bytes(database);
 
@@ -586,8 +591,7 @@ std::string readme_query(std::string_view after) {
 TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
   set_chart(4);
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
 
   const ExportRun first_tsv = run(chart_wide());
   const ExportRun first = run(archive);
@@ -657,8 +661,7 @@ TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
 TEST_F(ChartExport, ArchiveRefusesWhatIsNotOneOfOursAndLeavesItAsItWas) {
   set_chart(2);
   const fs::path newer = folder_ / "newer.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = newer.string();
+  Invocation archive = archiving(newer);
   ASSERT_EQ(run(archive).exit_code, 0);
   query(newer, "PRAGMA user_version = 3");
   const fs::path other = folder_ / "other.db";
@@ -744,8 +747,7 @@ TEST_F(ChartExport, TwoRunsThatMakeOneArchiveKeepEachOthersRuns) {
   slow.set_delay("/discover/", milliseconds(150));
   slow.set_delay(path_of(3), milliseconds(20000));
   const fs::path database = folder_ / "new.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
 
   std::stop_source stop;
   ExportRunOptions stoppable;
@@ -784,8 +786,7 @@ TEST_F(ChartExport, TwoRunsThatMakeOneArchiveKeepEachOthersRuns) {
 TEST_F(ChartExport, AReaderThatHoldsATransactionNeitherBlocksNorLosesARun) {
   set_chart(3);
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   ASSERT_EQ(run(archive).exit_code, 0);
   EXPECT_EQ(query(database, "PRAGMA journal_mode")[0][0], "wal");
 
@@ -806,8 +807,7 @@ TEST_F(ChartExport, AReaderThatHoldsATransactionNeitherBlocksNorLosesARun) {
 TEST_F(ChartExport, ARunWaitsForAnotherWriterABoundedTimeAndAStopEndsTheWait) {
   set_chart(3);
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   ASSERT_EQ(run(archive).exit_code, 0);
   const std::string before = file_bytes(database);
   OtherConnection writer(database);
@@ -848,8 +848,7 @@ TEST_F(ChartExport, ARunWaitsForAnotherWriterABoundedTimeAndAStopEndsTheWait) {
 // version 1 took (8.8 MB).
 TEST_F(ChartExport, FourRunsOfTheDemoChartTakeAtMostFourPointFourMegabytes) {
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   for (int run_number = 0; run_number < 4; ++run_number) {
     ASSERT_EQ(run(archive).exit_code, 0);
   }
