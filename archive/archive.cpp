@@ -193,11 +193,10 @@ Result<bool> insert_run(SqliteDatabase& database, const Archive::Run& run) {
   Result<SqliteStatement> place = database.prepare(
       "INSERT OR IGNORE INTO comment_runs(run_id, comment_id, number, hot, likes, avatar_url) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  if (!song || !known || !text || !place) {
-    return ErrorText{!song    ? song.error()
-                     : !known ? known.error()
-                     : !text  ? text.error()
-                              : place.error()};
+  for (const Result<SqliteStatement>* prepared : {&song, &known, &text, &place}) {
+    if (!*prepared) {
+      return ErrorText{prepared->error()};
+    }
   }
   SqliteStatement insert_song = std::move(song).value();
   SqliteStatement find_texts = std::move(known).value();

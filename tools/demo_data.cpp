@@ -162,10 +162,6 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b) {
   return h;
 }
 
-std::uint32_t day_seed(int day) {
-  return static_cast<std::uint32_t>(day);
-}
-
 }  // namespace
 
 const std::vector<Song>& chart_songs() {
@@ -186,7 +182,7 @@ std::vector<Song> chart_songs(int day) {
   std::vector<Standing> standings;
   const std::vector<Song>& songs = catalogue();
   for (int i = 0; i < static_cast<int>(songs.size()); ++i) {
-    Random random(mix(static_cast<std::uint32_t>(i), day_seed(day)));
+    Random random(mix(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(day)));
     const int shift = i < chart_size ? random.below(25) - 12 : random.below(41) - 30;
     standings.push_back({4 * i + shift, i});
   }

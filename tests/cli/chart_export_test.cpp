@@ -97,6 +97,15 @@ std::map<int, std::vector<int>> numbers_by_song(const std::string& tsv, std::vec
 
 std::vector<std::vector<std::string>> query(const fs::path& database, const std::string& sql);
 
+// Polls until `reached` holds or `longest` has passed; the caller's checks tell which.
+void wait_until(const std::function<bool()>& reached, std::chrono::seconds longest,
+                milliseconds poll = milliseconds(5)) {
+  const auto give_up = Clock::now() + longest;
+  while (!reached() && Clock::now() < give_up) {
+    std::this_thread::sleep_for(poll);
+  }
+}
+
 class ChartExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,6 +134,13 @@ class ChartExport : public ::testing::Test {
     invocation.command = Command::export_chart_comments;
     invocation.jobs = jobs;
     invocation.format = format;
+    return invocation;
+  }
+
+  // --chart into the SQLite archive at `database`.
+  Invocation archiving(const fs::path& database) const {
+    Invocation invocation = chart_wide(default_jobs, ExportFormat::sqlite);
+    invocation.output = database.string();
     return invocation;
   }
 
@@ -347,8 +363,7 @@ TEST_F(ChartExport, AStopInAnyPhaseEndsAtOnceAndLeavesTheOlderFilesAsTheyWere) {
   const fs::path text_file = folder_ / "comments.tsv";
   const fs::path database = folder_ / "comments.db";
   std::ofstream(text_file) << "an older export\n";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   ASSERT_EQ(run(archive).exit_code, 0);
   Invocation text = chart_wide();
   text.output = text_file.string();
@@ -385,10 +400,7 @@ TEST_F(ChartExport, AStopInAnyPhaseEndsAtOnceAndLeavesTheOlderFilesAsTheyWere) {
       options.retry_delays = {milliseconds(20000)};
       options.stop = stop.get_token();
       auto running = std::async(std::launch::async, [&] { return run(*invocation, options); });
-      const auto give_up = Clock::now() + std::chrono::seconds(10);
-      while (!c.reached(service_) && Clock::now() < give_up) {
-        std::this_thread::sleep_for(milliseconds(5));
-      }
+      wait_until([&] { return c.reached(service_); }, std::chrono::seconds(10));
       std::this_thread::sleep_for(milliseconds(50));  // into the wait
       const auto stopped_at = Clock::now();
       stop.request_stop();
@@ -433,10 +445,8 @@ TEST_F(ChartExport, AStopDuringANameLookupThatNeverAnswersEndsAtOnce) {
       std::fclose(err);
       return std::pair{code, written};
     });
-    const auto give_up = Clock::now() + std::chrono::seconds(5);
-    while (testing::stalled_lookups_begun() == lookups && Clock::now() < give_up) {
-      std::this_thread::sleep_for(milliseconds(5));
-    }
+    wait_until([&] { return testing::stalled_lookups_begun() != lookups; },
+               std::chrono::seconds(5));
     ASSERT_GT(testing::stalled_lookups_begun(), lookups);
     const auto stopped_at = Clock::now();
     stop.request_stop();
@@ -453,8 +463,7 @@ TEST_F(ChartExport, AStopDuringANameLookupThatNeverAnswersEndsAtOnce) {
 TEST_F(ChartExport, ALargeStoppedRunLeavesTheDatabaseAsItWas) {
   set_chart(2);
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   ASSERT_EQ(run(archive).exit_code, 0);
   const std::string before = file_bytes(database);
 
@@ -470,10 +479,8 @@ TEST_F(ChartExport, ALargeStoppedRunLeavesTheDatabaseAsItWas) {
   ExportRunOptions options;
   options.stop = stop.get_token();
   auto running = std::async(std::launch::async, [&] { return run(archive, options); });
-  const auto give_up = Clock::now() + std::chrono::seconds(20);
-  while (service_.request_count(path_of(songs)) == 0 && Clock::now() < give_up) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
+  wait_until([&] { return service_.request_count(path_of(songs)) != 0; }, std::chrono::seconds(20),
+             milliseconds(10));
   std::this_thread::sleep_for(milliseconds(200));
   EXPECT_TRUE(file_bytes(database) == before) << "the run holds its songs until it is whole";
   stop.request_stop();
@@ -584,8 +591,7 @@ std::string readme_query(std::string_view after) {
 TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
   set_chart(4);
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
 
   const ExportRun first_tsv = run(chart_wide());
   const ExportRun first = run(archive);
@@ -655,8 +661,7 @@ TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
 TEST_F(ChartExport, ArchiveRefusesWhatIsNotOneOfOursAndLeavesItAsItWas) {
   set_chart(2);
   const fs::path newer = folder_ / "newer.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = newer.string();
+  Invocation archive = archiving(newer);
   ASSERT_EQ(run(archive).exit_code, 0);
   query(newer, "PRAGMA user_version = 3");
   const fs::path other = folder_ / "other.db";
@@ -742,8 +747,7 @@ TEST_F(ChartExport, TwoRunsThatMakeOneArchiveKeepEachOthersRuns) {
   slow.set_delay("/discover/", milliseconds(150));
   slow.set_delay(path_of(3), milliseconds(20000));
   const fs::path database = folder_ / "new.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
 
   std::stop_source stop;
   ExportRunOptions stoppable;
@@ -758,10 +762,7 @@ TEST_F(ChartExport, TwoRunsThatMakeOneArchiveKeepEachOthersRuns) {
   });
   const ExportRun first = run(archive);
   EXPECT_EQ(first.exit_code, 0) << first.err;
-  const auto give_up = Clock::now() + std::chrono::seconds(15);
-  while (slow.request_count(path_of(3)) == 0 && Clock::now() < give_up) {
-    std::this_thread::sleep_for(milliseconds(5));
-  }
+  wait_until([&] { return slow.request_count(path_of(3)) != 0; }, std::chrono::seconds(15));
   std::this_thread::sleep_for(milliseconds(50));
   stop.request_stop();
   EXPECT_EQ(second.get(), 130);
@@ -785,8 +786,7 @@ TEST_F(ChartExport, TwoRunsThatMakeOneArchiveKeepEachOthersRuns) {
 TEST_F(ChartExport, AReaderThatHoldsATransactionNeitherBlocksNorLosesARun) {
   set_chart(3);
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   ASSERT_EQ(run(archive).exit_code, 0);
   EXPECT_EQ(query(database, "PRAGMA journal_mode")[0][0], "wal");
 
@@ -807,8 +807,7 @@ TEST_F(ChartExport, AReaderThatHoldsATransactionNeitherBlocksNorLosesARun) {
 TEST_F(ChartExport, ARunWaitsForAnotherWriterABoundedTimeAndAStopEndsTheWait) {
   set_chart(3);
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   ASSERT_EQ(run(archive).exit_code, 0);
   const std::string before = file_bytes(database);
   OtherConnection writer(database);
@@ -833,10 +832,7 @@ TEST_F(ChartExport, ARunWaitsForAnotherWriterABoundedTimeAndAStopEndsTheWait) {
   stoppable.archive_wait = milliseconds(20000);
   stoppable.stop = stop.get_token();
   auto running = std::async(std::launch::async, [&] { return run(archive, stoppable); });
-  const auto give_up = Clock::now() + std::chrono::seconds(10);
-  while (service_.request_count(comments_path) < 3 && Clock::now() < give_up) {
-    std::this_thread::sleep_for(milliseconds(5));
-  }
+  wait_until([&] { return service_.request_count(comments_path) >= 3; }, std::chrono::seconds(10));
   std::this_thread::sleep_for(milliseconds(200));  // into the wait
   const auto stopped_at = Clock::now();
   stop.request_stop();
@@ -852,8 +848,7 @@ TEST_F(ChartExport, ARunWaitsForAnotherWriterABoundedTimeAndAStopEndsTheWait) {
 // version 1 took (8.8 MB).
 TEST_F(ChartExport, FourRunsOfTheDemoChartTakeAtMostFourPointFourMegabytes) {
   const fs::path database = folder_ / "comments.db";
-  Invocation archive = chart_wide(default_jobs, ExportFormat::sqlite);
-  archive.output = database.string();
+  Invocation archive = archiving(database);
   for (int run_number = 0; run_number < 4; ++run_number) {
     ASSERT_EQ(run(archive).exit_code, 0);
   }
