@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_folder.h"
+
 namespace hc::testing {
 
 namespace fs = std::filesystem;
@@ -52,15 +54,6 @@ inline std::string file_bytes(const fs::path& path) {
 // A folder of its own for each test, removed after it.
 class ArchiveFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("hotcomments_archive_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // A copy of a version 1 archive as the program made it before version 2 (built from commit
   // e6ce8ed): two runs against the demo service, whose chart was cut to its first three songs
   // on the way, so that the file stays small.
@@ -71,7 +64,8 @@ class ArchiveFolder : public ::testing::Test {
     return copy;
   }
 
-  fs::path folder_;
+  TestFolder test_folder_{"hotcomments_archive"};
+  const fs::path folder_ = test_folder_.path();
 };
 
 }  // namespace hc::testing

@@ -24,6 +24,7 @@
 
 #include "cli/export_command.h"
 #include "tests/support/stalled_lookup.h"
+#include "tests/support/test_folder.h"
 #include "tools/demo_data.h"
 #include "tools/demo_service.h"
 
@@ -108,15 +109,7 @@ void wait_until(const std::function<bool()>& reached, std::chrono::seconds longe
 
 class ChartExport : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(service_.start());
-    folder_ = fs::temp_directory_path() /
-              ("hotcomments_chart_export_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { ASSERT_TRUE(service_.start()); }
 
   // A chart of `count` songs; song n has n % 4 hot comments and 3 plain ones, song 3 none.
   void set_chart(int count) {
@@ -168,7 +161,8 @@ class ChartExport : public ::testing::Test {
   }
 
   DemoService service_;
-  fs::path folder_;
+  testing::TestFolder test_folder_{"hotcomments_chart_export"};
+  const fs::path folder_ = test_folder_.path();
 };
 
 TEST_F(ChartExport, RowsComeInChartOrderWhateverTheJobsAndTheOrderOfTheAnswers) {
