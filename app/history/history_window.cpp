@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
@@ -91,6 +92,9 @@ HistoryWindow::HistoryWindow(const HistorySong& song, const QString& archive_pat
   list_label_ = new QLabel(QStringLiteral("新的热评："), this);
   new_comments_ = new ReportView(this);
   new_comments_->set_columns(new_comment_columns);
+  // The comment takes whatever width the window gives the list beyond the other two columns,
+  // so that the columns end where the list does.
+  new_comments_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   new_comments_->setAccessibleName(QStringLiteral("新的热评"));
   list_label_->setBuddy(new_comments_);
   layout->addWidget(message_);

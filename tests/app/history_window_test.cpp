@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QTest>
@@ -124,6 +125,14 @@ TEST_F(HistoryWindowTest, PlotsHoldTheRunsPointsWithGapsAndTheListTheNewComments
   const ReportModel& model = list->report_model();
   ASSERT_EQ(model.rowCount(), 1);
   EXPECT_EQ(list->row_text(0), QStringLiteral("戊\t戊的评论\t7"));
+  // The columns fill the list, wider or narrower, with no empty band on the right.
+  for (const int width : {700, 560, 900}) {
+    window->resize(width, window->height());
+    QTest::qWait(0);
+    const QHeaderView& header = *list->horizontalHeader();
+    EXPECT_EQ(header.sectionPosition(2) + header.sectionSize(2), list->viewport()->width())
+        << "window width " << width;
+  }
 }
 
 TEST_F(HistoryWindowTest, WithoutHistoryOneSentenceNamesTheRunAndTheTimer) {
