@@ -16,9 +16,9 @@
 #include <iterator>
 #include <map>
 #include <numeric>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -578,8 +578,27 @@ std::string readme_query(std::string_view after) {
     ADD_FAILURE() << "no query after '" << after << "' in the README";
     return {};
   }
+  // Whatever thread the README names, the query asks for R_SO_4_1001.
   std::string sql = readme.substr(start + 7, end - start - 7);
-  return std::regex_replace(sql, std::regex("R_SO_4_\\d+"), "R_SO_4_1001");
+  constexpr std::string_view thread = "R_SO_4_";
+  for (std::size_t at = sql.find(thread); at != std::string::npos;
+       at = sql.find(thread, at + thread.size())) {
+    const std::size_t digits = at + thread.size();
+    const std::size_t after_digits = sql.find_first_not_of("0123456789", digits);
+    sql.replace(digits, after_digits - digits, "1001");
+  }
+  return sql;
+}
+
+// A time as the archive writes it: 2024-01-31T23:59:58Z.
+bool is_utc_time(std::string_view text) {
+  constexpr std::string_view shape = "0000-00-00T00:00:00Z";
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const bool fits = shape[i] == '0' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
+    if (!fits) return false;
+  }
+  return true;
 }
 
 TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
@@ -607,14 +626,13 @@ TEST_F(ChartExport, ArchiveGrowsByOneRunEachTimeWithTheExportsValues) {
                           "SELECT run_id, service_root, songs, failed, started_at, "
                           "finished_at FROM runs ORDER BY run_id");
   ASSERT_EQ(runs.size(), 2u);
-  const std::regex utc_time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
   for (std::size_t i = 0; i < runs.size(); ++i) {
     EXPECT_EQ(runs[i][0], std::to_string(i + 1));
     EXPECT_EQ(runs[i][1], service_.root_url());
     EXPECT_EQ(runs[i][2], "4");
     EXPECT_EQ(runs[i][3], i == 0 ? "0" : "1");
-    EXPECT_TRUE(std::regex_match(runs[i][4], utc_time)) << runs[i][4];
-    EXPECT_TRUE(std::regex_match(runs[i][5], utc_time)) << runs[i][5];
+    EXPECT_TRUE(is_utc_time(runs[i][4])) << runs[i][4];
+    EXPECT_TRUE(is_utc_time(runs[i][5])) << runs[i][5];
     EXPECT_LE(runs[i][4], runs[i][5]);
   }
   EXPECT_EQ(query(database,
