@@ -346,8 +346,8 @@ class LineLayout {
     return layout_.lineCount() > 0 ? layout_.lineAt(0).horizontalAdvance() : 0;
   }
 
-  // How far from the line's start an offset of a text without emoji, laid out left to right, is:
-  // the room the text before it takes, as a text engine adds it up.
+  // How far from the line's start an offset of the text as laid out (each emoji one stand-in),
+  // left to right, is: the room the text before it takes, as a text engine adds it up.
   qreal x_at(qsizetype offset) const {
     if (layout_.lineCount() == 0) {
       return 0;
@@ -521,7 +521,7 @@ Shown shown_on_one_line(const QString& text, Fitting& fitting) {
 // Whether every character of the text is one glyph of its own, whatever the font: Chinese,
 // Japanese and Korean characters, their punctuation, digits, spaces and lone ASCII signs. Latin
 // letters (fi, ffl), neighbouring signs (->, !=) and other scripts may join into one glyph.
-bool one_glyph_each(const QString& text) {
+bool one_glyph_each(QStringView text) {
   const auto ascii_sign = [&text](qsizetype i) {
     if (i < 0 || i >= text.size()) {
       return false;
@@ -546,6 +546,51 @@ bool one_glyph_each(const QString& text) {
   return true;
 }
 
+// Whether the font itself, not one it falls back to, has the character.
+bool font_has(const QFont& font, char32_t c) {
+  static QHash<QString, bool> store;
+  return kept(store, QString::number(c) + QChar(0) + font.key(),
+              [&] { return QRawFont::fromFont(font).supportsCharacter(c); });
+}
+
+// Whether the font's own eliding measures the emoji as a line measures it, in the emoji font: an
+// emoji of one character that the font lacks, which the toolkit takes from the font that has it.
+// A sequence may be split between fonts, and a face the font has is measured in the font.
+bool measured_in_emoji_font(QStringView cluster, const QFont& font) {
+  const QList<uint> characters = cluster.toUcs4();
+  return characters.size() == 1 && !font_has(font, characters.front());
+}
+
+// The offsets in the line after each of its characters and emoji, for a line that the font's own
+// eliding measures as its layout does: each character one glyph, whatever the font, and each
+// emoji measured in the emoji font. The layout holds one stand-in for each emoji, so the i-th
+// offset is i + 1 there. Nothing for any other line.
+std::optional<std::vector<qsizetype>> glyph_ends(const QString& line, const QFont& font) {
+  std::vector<qsizetype> ends;
+  qsizetype plain_start = 0;
+  const auto add_plain = [&](qsizetype end) {
+    if (!one_glyph_each(QStringView(line).sliced(plain_start, end - plain_start))) {
+      return false;
+    }
+    for (qsizetype i = plain_start; i < end; ++i) {
+      ends.push_back(i + 1);
+    }
+    return true;
+  };
+  bool measured_alike = true;
+  for_each_emoji(line, [&](qsizetype start, qsizetype end) {
+    measured_alike = add_plain(start) &&
+                     measured_in_emoji_font(QStringView(line).sliced(start, end - start), font);
+    ends.push_back(end);
+    plain_start = end;
+    return measured_alike;
+  });
+  if (!measured_alike || !add_plain(line.size())) {
+    return std::nullopt;
+  }
+  return ends;
+}
+
 // Whether the font itself, not one it falls back to, has "…": its eliding uses "..." otherwise.
 bool has_ellipsis(const QFont& font) {
   static QHash<QString, bool> store;
@@ -553,27 +598,41 @@ bool has_ellipsis(const QFont& font) {
               [&] { return QRawFont::fromFont(font).supportsCharacter(QChar(0x2026)); });
 }
 
-// The line elided at its end as QFontMetrics::elidedText elides it, from the room each character
-// takes in the line's layout, without shaping the line once more; nothing where that cannot be
-// told so simply.
-std::optional<QString> elided_as_the_font_does(const QString& line, const LineLayout& layout,
-                                               const QFont& font, int width) {
-  if (!one_glyph_each(line) || line.isEmpty() || line.back().isSpace() || !has_ellipsis(font)) {
+// The line elided at its end as QFontMetrics::elidedText elides it (followed by "…" for the lines
+// after it, when there are more), from the room each character and emoji takes in the line's
+// layout, without shaping the line once more: the font's own eliding would measure each emoji
+// again, decoding its picture every time. Nothing where that cannot be told so simply.
+std::optional<QString> elided_as_the_font_does(const QString& line, bool more_lines,
+                                               const LineLayout& layout, const QFont& font,
+                                               int width) {
+  if (line.isEmpty() || line.back().isSpace() || !has_ellipsis(font)) {
     return std::nullopt;
   }
-  if (line.size() <= 1 || layout.advance() <= width) {
-    return line;
+  const std::optional<std::vector<qsizetype>> ends = glyph_ends(line, font);
+  if (!ends) {
+    return std::nullopt;
   }
-  const qreal available = width - QFontMetricsF(font).horizontalAdvance(QChar(0x2026));
+  const QChar ellipsis(0x2026);
+  const qreal ellipsis_width = QFontMetricsF(font).horizontalAdvance(ellipsis);
+  const QString whole = more_lines ? line + ellipsis : line;
+  if (whole.size() <= 1 || layout.advance() + (more_lines ? ellipsis_width : 0) <= width) {
+    return whole;
+  }
+  const qreal available = width - ellipsis_width;
   if (available < 0) {
     return QString();
   }
-  // The characters before the first one that reaches the room left beside "…".
+  // The characters and emoji before the first one that reaches the room left beside "…", or
+  // before the text's last one.
   qsizetype kept_length = 0;
-  while (kept_length + 1 < line.size() && layout.x_at(kept_length + 1) < available) {
-    ++kept_length;
+  for (std::size_t i = 0; i < ends->size(); ++i) {
+    const qsizetype end = (*ends)[i];
+    if (end == whole.size() || layout.x_at(static_cast<qsizetype>(i) + 1) >= available) {
+      break;
+    }
+    kept_length = end;
   }
-  return line.first(kept_length) + QChar(0x2026);
+  return line.first(kept_length) + ellipsis;
 }
 
 Shown elided_on_one_line(const QString& text, const QFont& font, int width, Fitting& fitting) {
@@ -584,13 +643,11 @@ Shown elided_on_one_line(const QString& text, const QFont& font, int width, Fitt
     return {line, line.size()};
   }
   // As the style does it: the font's own eliding, of the line with "…" for the lines after it.
-  const QString candidate = more_lines ? line + ellipsis : line;
-  std::optional<QString> simply;
-  if (!more_lines) {
-    simply = elided_as_the_font_does(line, fitting.lay_out(line), font, width);
-  }
-  QString elided =
-      simply ? *std::move(simply) : QFontMetrics(font).elidedText(candidate, Qt::ElideRight, width);
+  std::optional<QString> simply =
+      elided_as_the_font_does(line, more_lines, fitting.lay_out(line), font, width);
+  QString elided = simply ? *std::move(simply)
+                          : QFontMetrics(font).elidedText(more_lines ? line + ellipsis : line,
+                                                          Qt::ElideRight, width);
   qsizetype length = 0;
   while (length < elided.size() && length < line.size() && elided[length] == line[length]) {
     ++length;

@@ -92,6 +92,8 @@ TEST_F(ListCellsTest, CellsPaintAsTheStylesDelegatePaintsThem) {
       "שלום 🎧 עולם",
       "🎧 hello 🎸 مرحبا 🎺 end of a long line that goes on",
       "第一行\n第二行",
+      "副歌部分绝了 👍👍👍",
+      "今天也是想你的一天 😢\n第二行",
       "שורה ראשונה\nשורה שנייה",
   };
   ReportView& comments = window.comment_list();
