@@ -581,8 +581,10 @@ std::optional<std::vector<qsizetype>> glyph_ends(const QString& line, const QFon
   for_each_emoji(line, [&](qsizetype start, qsizetype end) {
     measured_alike = add_plain(start) &&
                      measured_in_emoji_font(QStringView(line).sliced(start, end - start), font);
-    ends.push_back(end);
-    plain_start = end;
+    if (measured_alike) {
+      ends.push_back(end);
+      plain_start = end;
+    }
     return measured_alike;
   });
   if (!measured_alike || !add_plain(line.size())) {
@@ -591,27 +593,21 @@ std::optional<std::vector<qsizetype>> glyph_ends(const QString& line, const QFon
   return ends;
 }
 
-// Whether the font itself, not one it falls back to, has "…": its eliding uses "..." otherwise.
-bool has_ellipsis(const QFont& font) {
-  static QHash<QString, bool> store;
-  return kept(store, font.key(),
-              [&] { return QRawFont::fromFont(font).supportsCharacter(QChar(0x2026)); });
-}
-
 // The line elided at its end as QFontMetrics::elidedText elides it (followed by "…" for the lines
 // after it, when there are more), from the room each character and emoji takes in the line's
 // layout, without shaping the line once more: the font's own eliding would measure each emoji
 // again, decoding its picture every time. Nothing where that cannot be told so simply.
 std::optional<QString> elided_as_the_font_does(const QString& line, bool more_lines,
-                                               const LineLayout& layout, const QFont& font,
-                                               int width) {
-  if (line.isEmpty() || line.back().isSpace() || !has_ellipsis(font)) {
+                                               Fitting& fitting, const QFont& font, int width) {
+  // Without "…" of its own, the font's eliding uses "...".
+  if (line.isEmpty() || line.back().isSpace() || !font_has(font, 0x2026)) {
     return std::nullopt;
   }
   const std::optional<std::vector<qsizetype>> ends = glyph_ends(line, font);
   if (!ends) {
     return std::nullopt;
   }
+  const LineLayout& layout = fitting.lay_out(line);
   const QChar ellipsis(0x2026);
   const qreal ellipsis_width = QFontMetricsF(font).horizontalAdvance(ellipsis);
   const QString whole = more_lines ? line + ellipsis : line;
@@ -643,8 +639,7 @@ Shown elided_on_one_line(const QString& text, const QFont& font, int width, Fitt
     return {line, line.size()};
   }
   // As the style does it: the font's own eliding, of the line with "…" for the lines after it.
-  std::optional<QString> simply =
-      elided_as_the_font_does(line, more_lines, fitting.lay_out(line), font, width);
+  std::optional<QString> simply = elided_as_the_font_does(line, more_lines, fitting, font, width);
   QString elided = simply ? *std::move(simply)
                           : QFontMetrics(font).elidedText(more_lines ? line + ellipsis : line,
                                                           Qt::ElideRight, width);

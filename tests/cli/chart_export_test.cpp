@@ -593,10 +593,14 @@ std::string readme_query(std::string_view after) {
 // A time as the archive writes it: 2024-01-31T23:59:58Z.
 bool is_utc_time(std::string_view text) {
   constexpr std::string_view shape = "0000-00-00T00:00:00Z";
-  if (text.size() != shape.size()) return false;
+  if (text.size() != shape.size()) {
+    return false;
+  }
   for (std::size_t i = 0; i < shape.size(); ++i) {
     const bool fits = shape[i] == '0' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
-    if (!fits) return false;
+    if (!fits) {
+      return false;
+    }
   }
   return true;
 }
