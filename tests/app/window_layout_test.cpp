@@ -227,11 +227,14 @@ TEST_F(WindowTest, TheFocusShowsInTheListsWhenTabbedTo) {
   EXPECT_EQ(songs.viewport()->grab().toImage(), songs_without_focus);
 }
 
-// What a screen reader announces for each control that holds data, in the window's language.
+// What a screen reader announces for the window and each control that holds data, in the
+// window's language. The caption stays empty all the same.
 TEST_F(WindowTest, ControlsThatHoldDataHaveNames) {
   const auto accessible = [](QWidget& widget, QAccessible::Text text) {
     return QAccessible::queryAccessibleInterface(&widget)->text(text);
   };
+  EXPECT_EQ(accessible(window, QAccessible::Name), QString::fromUtf8("热门评论"));
+  EXPECT_TRUE(window.windowTitle().isEmpty());
   EXPECT_EQ(accessible(window.song_list(), QAccessible::Name), QString::fromUtf8("热门歌曲"));
   EXPECT_EQ(accessible(window.comment_list(), QAccessible::Name), QString::fromUtf8("评论"));
   EXPECT_EQ(accessible(window.content_box(), QAccessible::Name), QString::fromUtf8("评论内容"));
