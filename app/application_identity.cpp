@@ -26,8 +26,9 @@ static void register_icon_resource() {
 namespace hc {
 namespace {
 
-// Both come from the build, which names the desktop entry, the metainfo and the icon files.
+// From the build, which names the desktop entry, the metainfo and the icon files.
 constexpr char application_id_text[] = HOTCOMMENTS_APPLICATION_ID;
+constexpr char name_text[] = HOTCOMMENTS_NAME_ZH_CN;  // UTF-8
 constexpr int icon_sizes[] = {HOTCOMMENTS_ICON_SIZES};
 
 // The icon's pictures, each read from the resource when first asked for. QIcon::addFile reads
@@ -97,6 +98,7 @@ void apply_application_identity(QWidget& window) {
   const QIcon icon = application_icon();
   QGuiApplication::setWindowIcon(icon);
   window.setWindowIcon(icon);
+  window.setAccessibleName(QString::fromUtf8(name_text));
 }
 
 }  // namespace hc

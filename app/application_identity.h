@@ -15,8 +15,9 @@ const char* application_id();
 QIcon application_icon();
 
 // Ties the window to the program's desktop entry (the Wayland app id; X11 desktops match the
-// window's class, "hotcomments", to the entry's StartupWMClass) and gives the window and the
-// application the icon, so the task bar shows it. Call before the window is first shown.
+// window's class, "hotcomments", to the entry's StartupWMClass), gives the window and the
+// application the icon, so the task bar shows it, and names the window for screen readers as the
+// entry names the program, its caption staying empty. Call before the window is first shown.
 void apply_application_identity(QWidget& window);
 
 }  // namespace hc

@@ -151,10 +151,9 @@ void MainWindow::add_row_menus() {
   ui_->FetchButton->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-// The window is named although its caption is empty. NicknameLabel is named by its text, as every
-// label is; the picture box tells in its description whether it shows a picture.
+// NicknameLabel is named by its text, as every label is; the picture box tells in its
+// description whether it shows a picture.
 void MainWindow::name_controls() {
-  setAccessibleName(QString::fromUtf8(window_texts::window_name));
   ui_->SongList->setAccessibleName(QString::fromUtf8(window_texts::song_list_name));
   ui_->CommentList->setAccessibleName(QString::fromUtf8(window_texts::comment_list_name));
   ui_->ContentBox->setAccessibleName(QString::fromUtf8(window_texts::content_box_name));

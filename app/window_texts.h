@@ -16,9 +16,7 @@ inline constexpr const char* song_history = "历史…";
 // The tip of a click that would send to the service while none is configured.
 inline constexpr const char* service_not_configured = "未配置服务地址";
 
-// What the window and each control that holds data hold. The window's caption stays empty, so
-// its name reaches a screen reader as its accessible name only; it is the desktop entry's name.
-inline constexpr const char* window_name = "热门评论";
+// What each control that holds data holds.
 inline constexpr const char* song_list_name = "热门歌曲";
 inline constexpr const char* comment_list_name = "评论";
 inline constexpr const char* content_box_name = "评论内容";
