@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +29,16 @@
 
 namespace hc {
 namespace {
+
+// Qt gives a plain widget that is a window the role of a client area, which screen readers do
+// not present as a window when it is activated; this one takes a window's role. Qt owns what a
+// factory makes.
+QAccessibleInterface* accessible_as_window(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String(MainWindow::staticMetaObject.className())) {
+    return nullptr;
+  }
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
 
 // The labels that carry a font of their own keep the default face at another height.
 void set_font_pixel_size(QWidget& widget, int pixels) {
@@ -83,6 +95,9 @@ MainWindow::MainWindow(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::MainWindow>()) {
+  // Before anything names the window: Qt keeps the first interface it made for it.
+  static const bool window_role = (QAccessible::installFactory(&accessible_as_window), true);
+  static_cast<void>(window_role);
   ui_->setupUi(this);
   setMinimumSize(minimum_client_size);
   // The caption stays empty: with an empty title, Qt gives the window system the application's

@@ -234,6 +234,7 @@ TEST_F(WindowTest, ControlsThatHoldDataHaveNames) {
     return QAccessible::queryAccessibleInterface(&widget)->text(text);
   };
   EXPECT_EQ(accessible(window, QAccessible::Name), QString::fromUtf8("热门评论"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
   EXPECT_TRUE(window.windowTitle().isEmpty());
   EXPECT_EQ(accessible(window.song_list(), QAccessible::Name), QString::fromUtf8("热门歌曲"));
   EXPECT_EQ(accessible(window.comment_list(), QAccessible::Name), QString::fromUtf8("评论"));
