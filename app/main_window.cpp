@@ -138,6 +138,9 @@ MainWindow::MainWindow(QWidget* parent)
   }
   add_row_menus();
   name_controls();
+  // The window opens with the focus on the button, first in Tab order and the one thing to do
+  // at first; Qt would give it to the first control made that takes the focus, the song list.
+  ui_->FetchButton->setFocus();
 
   connect(ui_->FetchButton, &QPushButton::clicked, this, &MainWindow::fetch_button_clicked);
   connect(ui_->SongList, &ReportView::list_clicked, this, &MainWindow::song_list_clicked);

@@ -185,10 +185,10 @@ TEST_F(WindowTest, ContentBoxTextCanBeSelectedAndCopied) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("评论比歌还好听"));
 }
 
-// Button, then the lists from left to right, then the details.
+// The window opens with the focus on the button, the one thing to do in it at first; Tab goes
+// on to the lists from left to right, then the details.
 TEST_F(WindowTest, TabVisitsOnlyTheFourFocusableControls) {
   activate();
-  window.fetch_button().setFocus();
   ASSERT_EQ(QApplication::focusWidget(), &window.fetch_button());
 
   QStringList visited;
