@@ -120,7 +120,10 @@ void report_failed(std::FILE* err, const RequestFailure& failure) {
 // export chart, export comments THREAD_ID.
 int run_table_export(const Invocation& invocation, const ServiceSettings& settings, std::FILE* out,
                      std::FILE* err, const std::stop_token& stop) {
-  Result<ExportOutput> opened = ExportOutput::open(invocation.output, out);
+  Result<ExportOutput> opened = ExportOutput::open(invocation.output, out, stop);
+  if (!opened && stop.stop_requested()) {
+    return exit_stopped;
+  }
   if (!opened) {
     std::fprintf(err, "hotcomments: %s\n", opened.error().c_str());
     return exit_code::refused;
@@ -193,7 +196,7 @@ Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocatio
     return std::unique_ptr<ChartCommentsSink>(
         std::make_unique<ArchiveSink>(std::move(archive).value(), settings.service_root_url));
   }
-  Result<ExportOutput> output = ExportOutput::open(invocation.output, out);
+  Result<ExportOutput> output = ExportOutput::open(invocation.output, out, stop);
   if (!output) {
     return ErrorText{output.error()};
   }

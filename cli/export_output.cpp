@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "text/temporary_name.h"
@@ -58,6 +60,39 @@ bool copy_all(std::FILE* from, std::FILE* to) {
   }
 }
 
+OwnedFile make_spool() {
+  return OwnedFile(std::tmpfile());
+}
+
+// Opens a device or a named pipe to write to. Opening a pipe that nothing reads blocks, and no
+// stop could end that wait; opened without blocking it fails instead, and is tried again until
+// a reader comes or the stop.
+Result<OwnedFile> open_special(const std::string& path, bool is_pipe, const std::stop_token& stop) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      // Writes then wait for the reader, as they do on standard output.
+      const int flags = ::fcntl(fd, F_GETFL);
+      OwnedFile file(flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0
+                         ? ::fdopen(fd, "wb")
+                         : nullptr);
+      if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return ErrorText{std::strerror(error)};
+      }
+      return file;
+    }
+    if (!is_pipe || errno != ENXIO) {
+      return ErrorText{std::strerror(errno)};
+    }
+    if (stop.stop_requested()) {
+      return ErrorText{"stopped while waiting for a reader"};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // The file that a name ends at: a symbolic link is followed to its target, even one that does
 // not exist yet, so that the export replaces the target and the link stays.
 Result<fs::path> final_target(fs::path path) {
@@ -78,42 +113,63 @@ Result<fs::path> final_target(fs::path path) {
 
 }  // namespace
 
-Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, std::FILE* out) {
+Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, std::FILE* out,
+                                        const std::stop_token& stop) {
+  const auto no_spool = [] {
+    return ErrorText{std::string("cannot make a temporary file: ") + std::strerror(errno)};
+  };
   if (!path || *path == standard_output) {
-    OwnedFile spool(std::tmpfile());
+    OwnedFile spool = make_spool();
     if (spool == nullptr) {
-      return ErrorText{std::string("cannot make a temporary file: ") + std::strerror(errno)};
+      return no_spool();
     }
     return ExportOutput(std::move(spool), {}, {}, out);
+  }
+  std::error_code error;
+  const fs::file_status status = fs::status(*path, error);  // through every link
+  if (fs::is_directory(status)) {
+    return ErrorText{*path + ": is a directory"};
+  }
+  // Renaming a file onto a device or a pipe would put a plain file in its place.
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    Result<OwnedFile> opened = open_special(*path, fs::is_fifo(status), stop);
+    if (!opened) {
+      return ErrorText{*path + ": cannot write there: " + opened.error()};
+    }
+    OwnedFile device = std::move(opened).value();
+    OwnedFile spool = make_spool();
+    if (spool == nullptr) {
+      return no_spool();
+    }
+    std::FILE* to = device.get();
+    return ExportOutput(std::move(spool), {}, {}, to, std::move(device));
   }
   const Result<fs::path> resolved = final_target(*path);
   if (!resolved) {
     return ErrorText{*path + ": cannot write there: " + resolved.error()};
   }
-  const fs::path& target = resolved.value();
-  std::error_code error;
-  if (fs::is_directory(target, error)) {
-    return ErrorText{*path + ": is a directory"};
-  }
-  auto created = create_beside(target);
+  auto created = create_beside(resolved.value());
   if (!created) {
     return ErrorText{*path + ": cannot write there: " + created.error()};
   }
   auto [file, temporary] = std::move(created).value();
-  return ExportOutput(std::move(file), std::move(temporary), target, nullptr);
+  return ExportOutput(std::move(file), std::move(temporary), resolved.value(), nullptr);
 }
 
-ExportOutput::ExportOutput(OwnedFile file, fs::path temporary, fs::path target, std::FILE* out)
+ExportOutput::ExportOutput(OwnedFile file, fs::path temporary, fs::path target, std::FILE* out,
+                           OwnedFile device)
     : file_(std::move(file)),
       temporary_(std::move(temporary)),
       target_(std::move(target)),
-      out_(out) {}
+      out_(out),
+      device_(std::move(device)) {}
 
 ExportOutput::ExportOutput(ExportOutput&& other) noexcept
     : file_(std::move(other.file_)),
       temporary_(std::exchange(other.temporary_, {})),
       target_(std::move(other.target_)),
-      out_(other.out_) {}
+      out_(other.out_),
+      device_(std::move(other.device_)) {}
 
 ExportOutput::~ExportOutput() {
   file_.reset();

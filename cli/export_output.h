@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -23,16 +24,20 @@ using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 // stays as it was.
 //
 // A symbolic link stays: its target receives the text, through a temporary file beside the
-// target. A write past the file size limit (ulimit -f) fails with EFBIG like any other failed
-// write, once SIGXFSZ is ignored (run_export does so).
+// target. A device or a named pipe (/dev/null, /dev/stdout, a FIFO) is never replaced: it
+// receives the text as standard output does. A write past the file size limit (ulimit -f)
+// fails with EFBIG like any other failed write, once SIGXFSZ is ignored (run_export does so).
 class ExportOutput {
  public:
   // The name that means standard output.
   static constexpr std::string_view standard_output = "-";
 
   // For `path`, a temporary file in the same folder as the file it names; without one, or for
-  // "-", a spool for `out`. On failure, one line naming the file and why.
-  static Result<ExportOutput> open(const std::optional<std::string>& path, std::FILE* out);
+  // "-", a spool for `out`; for a device or a named pipe, a spool for it, opened now. A named
+  // pipe is waited for until something opens it to read, as the shell's redirection waits, or
+  // until `stop`. On failure, one line naming the file and why.
+  static Result<ExportOutput> open(const std::optional<std::string>& path, std::FILE* out,
+                                   const std::stop_token& stop);
 
   ExportOutput(ExportOutput&& other) noexcept;
   ExportOutput& operator=(ExportOutput&&) = delete;
@@ -47,12 +52,13 @@ class ExportOutput {
 
  private:
   ExportOutput(OwnedFile file, std::filesystem::path temporary, std::filesystem::path target,
-               std::FILE* out);
+               std::FILE* out, OwnedFile device = {});
 
   OwnedFile file_;
   std::filesystem::path temporary_;  // empty for the spool, which has no name
   std::filesystem::path target_;
   std::FILE* out_ = nullptr;
+  OwnedFile device_;  // the device or pipe that out_ is, when the name is one
 };
 
 }  // namespace hc

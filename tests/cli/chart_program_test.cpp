@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,6 +347,48 @@ TEST_F(ChartProgram, OutputThroughASymbolicLinkGoesToItsTarget) {
     }
     EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"real", "to_new", "to_old"}));
     EXPECT_EQ(names_in(folder_ / "real"), (std::vector<std::string>{"new.tsv", "old.tsv"}));
+  }
+}
+
+// A named pipe or a device is written into, never replaced by a file: a pipe that nothing reads
+// yet is waited for, and Ctrl+C ends that wait. /dev/stdout is the program's own pipe here.
+TEST_F(ChartProgram, OutputToAPipeOrADeviceGoesIntoIt) {
+  const fs::path pipe = folder_ / "rows";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const QStringList& arguments : both_exports({})) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const std::string expected = run_in(folder_, arguments).out;
+    ASSERT_FALSE(expected.empty());
+
+    std::string read;
+    std::thread reader([&] {
+      std::this_thread::sleep_for(milliseconds(300));  // the export waits for it
+      read = file_bytes(pipe);
+    });
+    const ProgramRun into_pipe = run_in(folder_, arguments + QStringList{"--output", "rows"});
+    reader.join();
+    EXPECT_EQ(into_pipe.exit_code, 0) << into_pipe.err;
+    EXPECT_EQ(read, expected);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    const ProgramRun into_stdout =
+        run_in(folder_, arguments + QStringList{"--output", "/dev/stdout"});
+    EXPECT_EQ(into_stdout.exit_code, 0) << into_stdout.err;
+    EXPECT_EQ(into_stdout.out, expected);
+
+    QProcess waiting;
+    waiting.setProcessEnvironment(program_environment());
+    waiting.setWorkingDirectory(QString::fromStdString(folder_.string()));
+    waiting.start(HOTCOMMENTS_PROGRAM, arguments + QStringList{"--output", "rows"});
+    ASSERT_TRUE(waiting.waitForStarted());
+    std::this_thread::sleep_for(milliseconds(300));
+    ::kill(static_cast<pid_t>(waiting.processId()), SIGINT);
+    ASSERT_TRUE(waiting.waitForFinished(5000));
+    EXPECT_EQ(waiting.exitCode(), 130);
+    EXPECT_EQ(waiting.readAllStandardError().toStdString(),
+              "hotcomments: export stopped; nothing was written\n");
+    EXPECT_EQ(names_in(folder_), std::vector<std::string>{"rows"});
+    EXPECT_TRUE(fs::is_fifo(pipe));
   }
 }
 
