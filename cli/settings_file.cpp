@@ -1,12 +1,12 @@
 #include "cli/settings_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "text/trim.h"
 
@@ -69,12 +69,21 @@ Result<std::string> read_file(const fs::path& path) {
   if (!file) {
     return ErrorText{std::strerror(errno)};
   }
-  std::ostringstream text;
-  text << file.rdbuf();
+  // Far beyond any settings file: a --config that names an endless or a huge file (/dev/zero,
+  // a disk image) is refused instead of filling memory.
+  constexpr std::size_t longest = 1024 * 1024;
+  std::string text;
+  std::array<char, 16384> buffer{};
+  while (file.read(buffer.data(), buffer.size()) || file.gcount() > 0) {
+    text.append(buffer.data(), static_cast<std::size_t>(file.gcount()));
+    if (text.size() > longest) {
+      return ErrorText{"longer than 1 MiB, which no settings file is"};
+    }
+  }
   if (file.bad()) {
     return ErrorText{"read error"};
   }
-  return std::move(text).str();
+  return text;
 }
 
 std::optional<fs::path> home_folder() {

@@ -320,13 +320,17 @@ TEST_F(SettingsFileTest, ConfigFileIsReadAndAWideOpenOneWarned) {
   EXPECT_FALSE(settings_file_warning(dir_ / "nowhere.conf").has_value());
 }
 
-TEST_F(SettingsFileTest, MissingConfigFileIsAnErrorButAMissingDefaultIsNot) {
+TEST_F(SettingsFileTest, AConfigFileThatCannotBeReadIsAnErrorButAMissingDefaultIsNot) {
   const std::string missing = (dir_ / "nowhere.conf").string();
   const Result<ServiceSettings> loaded = load_settings(missing, std::nullopt);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), missing + ": cannot read the settings file: No such file or directory");
   EXPECT_EQ(load_settings(dir_, std::nullopt).error(),
             dir_.string() + ": cannot read the settings file: it is a directory");
+  // An endless file is refused, not read until memory runs out.
+  EXPECT_EQ(load_settings("/dev/zero", std::nullopt).error(),
+            "/dev/zero: cannot read the settings file: longer than 1 MiB, which no settings file "
+            "is");
 
   ::setenv("XDG_CONFIG_HOME", (dir_ / "empty").c_str(), 1);
   EXPECT_FALSE(settings_file_path(std::nullopt).has_value());
