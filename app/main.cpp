@@ -5,7 +5,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +27,16 @@
 #include "workflow/workflow.h"
 
 namespace {
+
+// Help and version on stdout; a write that fails (a full disk, a closed stdout) is told and
+// ends with 1, as the system's own tools do.
+int print(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "hotcomments: cannot write: %s\n", std::strerror(errno));
+    return hc::exit_code::failed;
+  }
+  return hc::exit_code::done;
+}
 
 void report_fatal(const char* message) {
   std::fprintf(stderr, "hotcomments: %s\n", message);
@@ -105,15 +117,13 @@ int main(int argc, char** argv) {
   }
   const hc::Invocation& invocation = *parsed;
   if (invocation.command == hc::Command::help) {
-    std::fputs(hc::help_text().c_str(), stdout);
-    return hc::exit_code::done;
+    return print(hc::help_text());
   }
   if (invocation.command == hc::Command::service_configured && !invocation.needs_service) {
     return hc::exit_code::done;
   }
   if (invocation.command == hc::Command::version) {
-    std::fputs(hc::version_text().c_str(), stdout);
-    return hc::exit_code::done;
+    return print(hc::version_text());
   }
 
   const std::optional<std::filesystem::path> file = hc::settings_file_path(invocation.config_file);

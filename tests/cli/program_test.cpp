@@ -40,6 +40,17 @@ TEST(Program, HelpVersionAndWrongArgumentsNeedNoDisplay) {
   EXPECT_EQ(wrong.out, "");
   EXPECT_TRUE(wrong.err.starts_with("hotcomments: unknown option '--colour'\nUsage: "))
       << wrong.err;
+
+  // What could not be written is a failure, as with the system's own tools.
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    QProcess process;
+    process.setProcessEnvironment(program_environment());
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    const ProgramRun full = run_program(process, {option});
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.err, "hotcomments: cannot write: No space left on device\n");
+  }
 }
 
 TEST(Program, WindowWithoutADisplaySaysSoAndExitsOne) {
