@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli/final_target.h"
 #include "text/temporary_name.h"
 
 namespace hc {
@@ -91,24 +92,6 @@ Result<OwnedFile> open_special(const std::string& path, bool is_pipe, const std:
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-}
-
-// The file that a name ends at: a symbolic link is followed to its target, even one that does
-// not exist yet, so that the export replaces the target and the link stays.
-Result<fs::path> final_target(fs::path path) {
-  // As many links as the system follows before it gives up with ELOOP.
-  for (int links = 0; links < 40; ++links) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error))) {
-      return path;
-    }
-    const fs::path link = fs::read_symlink(path, error);
-    if (error) {
-      return ErrorText{error.message()};
-    }
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  return ErrorText{std::strerror(ELOOP)};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/final_target.h"
 #include "text/trim.h"
 
 namespace hc {
@@ -141,11 +142,16 @@ std::string settings_text_with(std::string_view text, const std::vector<SettingC
 std::optional<std::string> write_settings_file(const std::filesystem::path& file,
                                                std::string_view text) {
   namespace fs = std::filesystem;
-  const std::string name = file.string();
-  const auto failed = [&name](std::string_view why) {
+  const auto failed = [name = file.string()](std::string_view why) {
     return name + ": cannot write the settings file: " + std::string(why);
   };
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  // A settings file that is a link (kept with the user's other dotfiles) stays one.
+  const Result<fs::path> target = final_target(file);
+  if (!target) {
+    return failed(target.error());
+  }
+  const std::string name = target->string();
+  const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
   std::error_code error;
   if (!fs::exists(folder, error)) {
     fs::create_directories(folder, error);
@@ -154,7 +160,7 @@ std::optional<std::string> write_settings_file(const std::filesystem::path& file
     }
     fs::permissions(folder, fs::perms::owner_all, error);
   }
-  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::string temporary = (folder / ("." + target->filename().string() + ".XXXXXX")).string();
   const int descriptor = mkstemp(temporary.data());
   if (descriptor < 0) {
     return failed(std::strerror(errno));

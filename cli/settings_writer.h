@@ -22,7 +22,8 @@ using SettingChange = std::pair<std::string, std::optional<std::string>>;
 
 // Writes the settings file whole or not at all: its folder made (mode 700) when missing, the text
 // written to a new file beside it with mode 600 and flushed to disk, then renamed over the old.
-// On failure, one line that names the file and why; nothing is left behind.
+// A symbolic link stays: its target is written so. On failure, one line that names the file and
+// why; nothing is left behind.
 [[nodiscard]] std::optional<std::string> write_settings_file(const std::filesystem::path& file,
                                                              std::string_view text);
 

@@ -101,6 +101,22 @@ TEST_F(SettingsFileWriteTest, MakesTheFolderAndAFileOnlyTheUserCanRead) {
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
 }
 
+// A settings file kept elsewhere through a link (with the user's dotfiles) stays so: the link's
+// target gets the new text, and the link stays a link.
+TEST_F(SettingsFileWriteTest, ALinkedFileIsWrittenThroughTheLink) {
+  const fs::path kept = folder / "dotfiles" / "hotcomments.conf";
+  fs::create_directories(kept.parent_path());
+  std::ofstream(kept) << "[service]\n";
+  const fs::path file = folder / "config" / "hotcomments.conf";
+  fs::create_directories(file.parent_path());
+  fs::create_symlink("../dotfiles/hotcomments.conf", file);
+  ASSERT_EQ(write_settings_file(file, "[service]\nroot_url = http://a\n"), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(contents(kept), "[service]\nroot_url = http://a\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(kept.parent_path()), {}), 1);
+}
+
 // The new text is written beside the file and renamed over it; when that fails (here the name
 // is a folder's), nothing is left behind and what was there stays.
 TEST_F(SettingsFileWriteTest, AFailedWriteLeavesNothingBehind) {
