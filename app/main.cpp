@@ -4,6 +4,9 @@
 #include <QMessageBox>
 #include <QWindow>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +30,18 @@
 #include "workflow/workflow.h"
 
 namespace {
+
+// A standard descriptor the program was started without (`2>&-`) would be the next file,
+// socket or pipe opened, and a message meant for stderr would go into an export's file or a
+// connection. Each is held by /dev/null, read-only, so that writes to it still fail.
+void hold_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    // The lower ones are open by now, so the new descriptor is this one.
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      static_cast<void>(::open("/dev/null", O_RDONLY));
+    }
+  }
+}
 
 // Help and version on stdout; a write that fails (a full disk, a closed stdout) is told and
 // ends with 1, as the system's own tools do.
@@ -107,6 +122,7 @@ int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
 // Everything but the window works without a display: the arguments, the settings file and
 // export never create a GUI application object.
 int main(int argc, char** argv) {
+  hold_closed_standard_descriptors();
   const hc::Result<hc::Invocation> parsed = hc::parse_arguments(hc::arguments_of(argc, argv));
   if (!parsed) {
     std::fprintf(stderr, "hotcomments: %s\n%s", parsed.error().c_str(), hc::usage_text().c_str());

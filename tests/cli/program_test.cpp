@@ -7,10 +7,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -366,6 +369,36 @@ TEST_F(ExportTest, VerboseLogsEachRequestWithoutSecrets) {
   EXPECT_TRUE(run.err.ends_with(" ms\n")) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
   EXPECT_EQ(run.err.find("VISIT-STATE"), std::string::npos);
+}
+
+// A program started without stdout or stderr keeps those descriptors for what they were: the
+// rows fail to go to a closed stdout, and the lines meant for a closed stderr go nowhere, never
+// into the export's file.
+TEST_F(ExportTest, ClosedStandardDescriptorsTakeNothingElse) {
+  const QStringList chart{"export", "chart", "--service-root",
+                          QString::fromStdString(service_.root_url())};
+  const auto started_without = [](int fd) { return [fd] { ::close(fd); }; };
+
+  QProcess without_stdout;
+  without_stdout.setProcessEnvironment(program_environment());
+  without_stdout.setChildProcessModifier(started_without(1));
+  const ProgramRun rows = run_program(without_stdout, chart);
+  EXPECT_EQ(rows.exit_code, 1);
+  EXPECT_EQ(rows.err, "hotcomments: export failed: cannot write the rows: Bad file descriptor\n");
+
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("hotcomments_closed_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  QProcess without_stderr;
+  without_stderr.setProcessEnvironment(program_environment());
+  without_stderr.setChildProcessModifier(started_without(2));
+  const ProgramRun verbose = run_program(
+      without_stderr, chart + QStringList{"--verbose", "--output", QString::fromStdString(file)});
+  EXPECT_EQ(verbose.exit_code, 0);
+  std::ifstream in(file, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(written, run_program(chart).out);
+  std::filesystem::remove(file);
 }
 
 }  // namespace
