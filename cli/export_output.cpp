@@ -61,10 +61,6 @@ bool copy_all(std::FILE* from, std::FILE* to) {
   }
 }
 
-OwnedFile make_spool() {
-  return OwnedFile(std::tmpfile());
-}
-
 // Opens a device or a named pipe to write to. Opening a pipe that nothing reads blocks, and no
 // stop could end that wait; opened without blocking it fails instead, and is tried again until
 // a reader comes or the stop.
@@ -98,15 +94,8 @@ Result<OwnedFile> open_special(const std::string& path, bool is_pipe, const std:
 
 Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, std::FILE* out,
                                         const std::stop_token& stop) {
-  const auto no_spool = [] {
-    return ErrorText{std::string("cannot make a temporary file: ") + std::strerror(errno)};
-  };
   if (!path || *path == standard_output) {
-    OwnedFile spool = make_spool();
-    if (spool == nullptr) {
-      return no_spool();
-    }
-    return ExportOutput(std::move(spool), {}, {}, out);
+    return spooled(out);
   }
   std::error_code error;
   const fs::file_status status = fs::status(*path, error);  // through every link
@@ -120,12 +109,8 @@ Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, 
       return ErrorText{*path + ": cannot write there: " + opened.error()};
     }
     OwnedFile device = std::move(opened).value();
-    OwnedFile spool = make_spool();
-    if (spool == nullptr) {
-      return no_spool();
-    }
     std::FILE* to = device.get();
-    return ExportOutput(std::move(spool), {}, {}, to, std::move(device));
+    return spooled(to, std::move(device));
   }
   const Result<fs::path> resolved = final_target(*path);
   if (!resolved) {
@@ -137,6 +122,14 @@ Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, 
   }
   auto [file, temporary] = std::move(created).value();
   return ExportOutput(std::move(file), std::move(temporary), resolved.value(), nullptr);
+}
+
+Result<ExportOutput> ExportOutput::spooled(std::FILE* out, OwnedFile device) {
+  OwnedFile spool(std::tmpfile());
+  if (spool == nullptr) {
+    return ErrorText{std::string("cannot make a temporary file: ") + std::strerror(errno)};
+  }
+  return ExportOutput(std::move(spool), {}, {}, out, std::move(device));
 }
 
 ExportOutput::ExportOutput(OwnedFile file, fs::path temporary, fs::path target, std::FILE* out,

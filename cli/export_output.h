@@ -51,6 +51,8 @@ class ExportOutput {
   [[nodiscard]] bool commit();
 
  private:
+  // A spool that commit() copies to `out`: standard output, or the device that it then owns.
+  static Result<ExportOutput> spooled(std::FILE* out, OwnedFile device = {});
   ExportOutput(OwnedFile file, std::filesystem::path temporary, std::filesystem::path target,
                std::FILE* out, OwnedFile device = {});
 

@@ -38,10 +38,6 @@ using std::chrono::milliseconds;
 
 const std::string open_title = "\xE3\x80\x8A";   // 《
 const std::string close_title = "\xE3\x80\x8B";  // 》
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct TerminalRun {
   int exit_code = -1;

@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fstream>
+#include <iterator>
+
 namespace hc {
 
 QProcessEnvironment program_environment() {
@@ -30,6 +33,11 @@ ProgramRun run_program(QProcess& process, const QStringList& arguments) {
   run.out = process.readAllStandardOutput().toStdString();
   run.err = process.readAllStandardError().toStdString();
   return run;
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 demo::Song tricky_song() {

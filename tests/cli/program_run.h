@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <filesystem>
 #include <string>
 
 #include "tools/demo_data.h"
@@ -28,6 +29,9 @@ ProgramRun run_program(const QStringList& arguments,
 
 // The same in a process that the caller has set up (its environment, folder or limits).
 ProgramRun run_program(QProcess& process, const QStringList& arguments);
+
+// The bytes of a file; empty when it cannot be read.
+std::string file_bytes(const std::filesystem::path& path);
 
 // The export tests' catalogue. Song 7's title, artist and thread hold what each format has to
 // quote or escape, and characters that GBK lacks; song 8 (晴天) credits nobody.

@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -395,9 +394,7 @@ TEST_F(ExportTest, ClosedStandardDescriptorsTakeNothingElse) {
   const ProgramRun verbose = run_program(
       without_stderr, chart + QStringList{"--verbose", "--output", QString::fromStdString(file)});
   EXPECT_EQ(verbose.exit_code, 0);
-  std::ifstream in(file, std::ios::binary);
-  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(written, run_program(chart).out);
+  EXPECT_EQ(file_bytes(file), run_program(chart).out);
   std::filesystem::remove(file);
 }
 
