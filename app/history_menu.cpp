@@ -19,7 +19,7 @@ QString history_module_path() {
          QStringLiteral("/../" HOTCOMMENTS_MODULE_DIR "/hotcomments-history.so");
 }
 
-HistoryMenu::HistoryMenu(MainWindow& window, QString archive_path, const QString& module_path)
+HistoryMenu::HistoryMenu(MainWindow& window, std::string archive_path, const QString& module_path)
     : QObject(&window),
       window_(window),
       archive_path_(std::move(archive_path)),

@@ -4,6 +4,8 @@
 #include <QPluginLoader>
 #include <QString>
 
+#include <string>
+
 namespace hc {
 
 class HistoryWindows;
@@ -20,7 +22,7 @@ class HistoryMenu final : public QObject {
   Q_OBJECT
 
  public:
-  HistoryMenu(MainWindow& window, QString archive_path,
+  HistoryMenu(MainWindow& window, std::string archive_path,
               const QString& module_path = history_module_path());
 
   // What choosing the item on the row does.
@@ -31,7 +33,7 @@ class HistoryMenu final : public QObject {
   HistoryWindows* windows();
 
   MainWindow& window_;
-  QString archive_path_;
+  std::string archive_path_;  // as the file system takes it
   QString module_path_;
   QPluginLoader loader_;  // named the module when first needed: naming it reads the file
 };

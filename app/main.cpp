@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QWindow>
 
@@ -76,7 +75,7 @@ bool meant_for_window(int argc, char** argv) {
 }
 
 int run_window(int argc, char** argv, const hc::ServiceSettings& settings,
-               const hc::Invocation& invocation, const QString& archive_path) {
+               const hc::Invocation& invocation, const std::string& archive_path) {
   const bool verbose = invocation.verbose;
   if (const auto missing = hc::missing_display()) {
     std::fprintf(stderr, "hotcomments: %s\n", missing->c_str());
@@ -164,7 +163,7 @@ int main(int argc, char** argv) {
     // The archive that export --format sqlite writes by default; none to read without a place.
     const hc::Result<std::filesystem::path> archive = hc::load_archive_path(file);
     return run_window(argc, argv, *settings, invocation,
-                      archive ? QFile::decodeName(archive->c_str()) : QString());
+                      archive ? archive->string() : std::string());
   }
   const QCoreApplication application(argc, argv);
   return hc::run_export(invocation, *settings, stdout, stderr);

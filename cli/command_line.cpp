@@ -37,8 +37,43 @@ constexpr const char* help_end =
 constexpr std::size_t help_column = 23;
 constexpr std::size_t usage_width = 86;
 
+// Arguments are bytes, and a file name need not be UTF-8 (one in GBK, say); the parser takes
+// text. An argument that is not UTF-8 goes to the parser with each byte above 0x7F as a lone low
+// surrogate, U+DC80 to U+DCFF, which no UTF-8 decodes to (Python's "surrogateescape"), and
+// text_of gives those bytes back: every value reaches the program as it was given.
+constexpr char16_t escaped_byte_base = 0xDC00;
+
+bool is_escaped_byte(const QString& text, qsizetype i) {
+  const char16_t unit = text[i].unicode();
+  return unit >= escaped_byte_base + 0x80 && unit <= escaped_byte_base + 0xFF &&
+         (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
+QString argument_text(std::string_view bytes) {
+  if (QUtf8StringView(bytes).isValidUtf8()) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  }
+  QString text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += QChar(static_cast<char16_t>(byte < 0x80 ? byte : escaped_byte_base + byte));
+  }
+  return text;
+}
+
 std::string text_of(const QString& text) {
-  return text.toUtf8().toStdString();
+  std::string bytes;
+  qsizetype plain_from = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || is_escaped_byte(text, i)) {
+      bytes += QStringView(text).sliced(plain_from, i - plain_from).toUtf8().toStdString();
+      if (i < text.size()) {
+        bytes += static_cast<char>(text[i].unicode() - escaped_byte_base);
+      }
+      plain_from = i + 1;
+    }
+  }
+  return bytes;
 }
 
 QString q(std::string_view text) {
@@ -244,7 +279,7 @@ Result<Invocation> parse_arguments(const QStringList& arguments) {
 QStringList arguments_of(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) {
-    arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    arguments.push_back(argument_text(argv[i]));
   }
   return arguments;
 }

@@ -99,7 +99,8 @@ inline constexpr std::array<CommandEntry, 4> command_line_commands = {{
 // error, one line naming what is wrong.
 Result<Invocation> parse_arguments(const QStringList& arguments);
 
-// The arguments of main() as the parser takes them, in the locale's encoding.
+// The arguments of main() as the parser takes them: UTF-8 as text, and each byte of an argument
+// that is not UTF-8 kept, so that its value reaches the program as it was given.
 QStringList arguments_of(int argc, char** argv);
 
 // The synopsis that follows an error; the whole help; "hotcomments X.Y.Z".

@@ -2,7 +2,7 @@
 
 namespace hc {
 
-void HistoryPlugin::show_history(const HistorySong& song, const QString& archive_path,
+void HistoryPlugin::show_history(const HistorySong& song, const std::string& archive_path,
                                  QWidget* parent) {
   QPointer<HistoryWindow>& window = windows_[song.thread_id];
   if (window == nullptr) {

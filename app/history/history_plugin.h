@@ -16,7 +16,8 @@ class HistoryPlugin final : public QObject, public HistoryWindows {
   Q_INTERFACES(hc::HistoryWindows)
 
  public:
-  void show_history(const HistorySong& song, const QString& archive_path, QWidget* parent) override;
+  void show_history(const HistorySong& song, const std::string& archive_path,
+                    QWidget* parent) override;
 
  private:
   QHash<QString, QPointer<HistoryWindow>> windows_;  // by thread id; closed ones are gone

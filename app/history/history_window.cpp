@@ -2,7 +2,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -68,7 +67,7 @@ QString no_history_text() {
       "让它每天存一次。");
 }
 
-HistoryWindow::HistoryWindow(const HistorySong& song, const QString& archive_path, QWidget* parent)
+HistoryWindow::HistoryWindow(const HistorySong& song, std::string archive_path, QWidget* parent)
     : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HistoryWindow"));
   setWindowTitle(QStringLiteral("历史 - ") + song.title);
@@ -114,7 +113,7 @@ HistoryWindow::HistoryWindow(const HistorySong& song, const QString& archive_pat
   // It is not joined: a window closed during a long read (an upgrade of version 1) closes at
   // once, and the thread drops its result when it ends.
   job_ = std::make_shared<HistoryReadJob>();
-  std::thread([job = job_, path = QFile::encodeName(archive_path).toStdString(),
+  std::thread([job = job_, path = std::move(archive_path),
                thread_id = code_page_from_qstring(song.thread_id)] {
     HistoryRead read = read_history(path, thread_id);
     const std::lock_guard lock(job->mutex);

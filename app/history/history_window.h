@@ -39,7 +39,7 @@ class HistoryWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  HistoryWindow(const HistorySong& song, const QString& archive_path, QWidget* parent = nullptr);
+  HistoryWindow(const HistorySong& song, std::string archive_path, QWidget* parent = nullptr);
 
   bool loaded() const { return loaded_; }
 

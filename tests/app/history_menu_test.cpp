@@ -50,7 +50,7 @@ TEST(HistoryMenu, LoadsTheModuleOnFirstUseAndKeepsOneWindowASong) {
     songs.set_text(row, index_of(SongColumn::title), QStringLiteral("《歌%1》").arg(row));
     songs.set_text(row, index_of(SongColumn::comment_thread_id), QString::fromLatin1(thread));
   }
-  HistoryMenu menu(window, QStringLiteral("/nonexistent/archive.sqlite"),
+  HistoryMenu menu(window, "/nonexistent/archive.sqlite",
                    QStringLiteral(HOTCOMMENTS_HISTORY_MODULE));
   EXPECT_FALSE(menu.module_loaded());
   EXPECT_FALSE(library_mapped("libQt6Charts")) << "the start pays nothing for the plots";
@@ -88,7 +88,7 @@ TEST(HistoryMenu, AModuleThatCannotBeLoadedIsNotFatal) {
   ReportModel& songs = window.song_list().report_model();
   const int row = songs.append_row();
   songs.set_text(row, index_of(SongColumn::comment_thread_id), QStringLiteral("R_SO_4_1"));
-  HistoryMenu menu(window, QString(), QStringLiteral("/nonexistent/hotcomments-history.so"));
+  HistoryMenu menu(window, "", QStringLiteral("/nonexistent/hotcomments-history.so"));
   // The message box is modal: close it as soon as it shows.
   QTimer::singleShot(0, [] {
     if (QWidget* box = QApplication::activeModalWidget()) {

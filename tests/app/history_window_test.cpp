@@ -56,13 +56,14 @@ std::vector<Line> lines_of(const QChartView& view) {
 
 class HistoryWindowTest : public ::testing::Test {
  protected:
-  fs::path archive() const { return folder_.path() / "archive.sqlite"; }
+  // In a folder whose name is not UTF-8 (歌 in GBK): the window reads the file of that name.
+  void SetUp() override { fs::create_directory(folder_.path() / "\xB8\xE8"); }
+  fs::path archive() const { return folder_.path() / "\xB8\xE8" / "archive.sqlite"; }
 
   // The window of the song, shown, once its read has come back.
   std::unique_ptr<HistoryWindow> open() {
     auto window = std::make_unique<HistoryWindow>(
-        HistorySong{QString::fromLatin1(song), QStringLiteral("《歌》")},
-        QString::fromStdString(archive().string()));
+        HistorySong{QString::fromLatin1(song), QStringLiteral("《歌》")}, archive().string());
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->loaded(); }, 5000));
     return window;

@@ -84,6 +84,43 @@ TEST(CommandLine, OptionValues) {
   EXPECT_FALSE(archive->output.has_value());
 }
 
+// File names are bytes: one that is not UTF-8 (a name in GBK, say) reaches export as it was
+// given, not with its bytes replaced, and so does every other argument.
+TEST(CommandLine, ArgumentsKeepTheirBytes) {
+  const auto parse_bytes = [](std::vector<std::string> given) {
+    given.insert(given.begin(), "hotcomments");
+    std::vector<char*> argv;
+    for (std::string& argument : given) {
+      argv.push_back(argument.data());
+    }
+    return parse_arguments(arguments_of(static_cast<int>(argv.size()), argv.data()));
+  };
+  for (const std::string name : {
+           "\xB8\xE8.tsv",                        // 歌.tsv in GBK
+           "/tmp/\xE6\xAD\x8C\xB8\xE8/\xFF.tsv",  // UTF-8 歌, GBK 歌 and a stray byte
+           "\xE6\xAD",                            // half of a UTF-8 character
+           "\xED\xB2\x80",                        // a surrogate, which UTF-8 never encodes
+           "\xC0\xAF",                            // an overlong "/"
+           "\xF0\xA0\x82\x80.tsv",  // 𠂀, whose second UTF-16 half is U+DC80, and no byte
+       }) {
+    const Result<Invocation> parsed = parse_bytes(
+        {"--config=" + name, "export", "chart", "--output", name, "--service-root", name});
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->output, name) << escaped_text(name);
+    EXPECT_EQ(parsed->config_file, name) << escaped_text(name);
+    EXPECT_EQ(parsed->service_root, name) << escaped_text(name);
+  }
+  const Result<Invocation> refused = parse_bytes({"--\xB8\xE8"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "unknown option '--\xB8\xE8'");
+
+  // UTF-8 is text to the parser: the value is the characters given.
+  char program[] = "hotcomments";
+  char output[] = "--output=\xE6\xAD\x8C.tsv";
+  char* argv[] = {program, output};
+  EXPECT_EQ(arguments_of(2, argv)[1], QString::fromUtf8("--output=歌.tsv"));
+}
+
 TEST(CommandLine, ErrorsNameWhatIsWrong) {
   struct Case {
     std::vector<QString> arguments;
