@@ -44,8 +44,10 @@ struct TerminalRun {
   std::string terminal;  // everything the program wrote to its terminal
 };
 
-// Runs the program with a pseudo-terminal as its stdin, stdout and stderr.
-TerminalRun run_on_terminal(const std::vector<std::string>& arguments) {
+// Runs the program with a pseudo-terminal as its stdin, stdout and stderr, of `columns` when
+// given (a terminal of unknown size otherwise).
+TerminalRun run_on_terminal(const std::vector<std::string>& arguments,
+                            std::optional<unsigned short> columns = std::nullopt) {
   std::vector<std::string> environment;
   const QProcessEnvironment program = program_environment();
   for (const QString& name : program.keys()) {
@@ -64,7 +66,8 @@ TerminalRun run_on_terminal(const std::vector<std::string>& arguments) {
 
   TerminalRun run;
   int terminal = -1;
-  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  winsize size{.ws_row = 24, .ws_col = columns.value_or(0), .ws_xpixel = 0, .ws_ypixel = 0};
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, columns ? &size : nullptr);
   if (child == 0) {
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
@@ -245,6 +248,16 @@ TEST_F(ChartProgram, ProgressIsRedrawnInPlaceOnATerminalOnly) {
   const ProgramRun piped = run_program(chart_wide({"--output", QString::fromStdString(file)}));
   EXPECT_EQ(piped.exit_code, 1);
   EXPECT_EQ(piped.err, failure.substr(0, failure.size() - 2) + "\n");
+}
+
+// On a terminal narrower than the line, the line is cut to fit one row: a line that wrapped
+// would leave a row behind at each redraw, since "\r" goes back to the start of its last row.
+TEST_F(ChartProgram, ProgressFitsANarrowTerminal) {
+  const std::string file = (folder_ / "comments.tsv").string();
+  const TerminalRun shown = run_on_terminal(chart_wide_arguments({"--output", file}), 20);
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_EQ(shown.terminal, "\rcomments 0/2 songs,\rcomments 1/2 songs,\rcomments 2/2 songs,\r" +
+                                std::string(19, ' ') + "\r");
 }
 
 TEST_F(ChartProgram, CtrlCAndSigtermLeaveTheOlderFilesAsTheyWere) {
