@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -131,6 +133,26 @@ TEST_F(WindowTest, LabelsHaveTheirFontsAndShowTextAsIs) {
   }
   EXPECT_EQ(control<QLabel>("ArrowLabel")->palette().color(QPalette::Window),
             window.palette().color(QPalette::Button));
+}
+
+// Nicknames and comments hold characters beyond the Basic Multilingual Plane, such as those of
+// CJK Extension B: the fonts the window draws them in find a glyph for each, never a box.
+TEST_F(WindowTest, CjkBeyondTheBasicPlaneHasGlyphs) {
+  const QString text = QString::fromUtf8("𠀋字辈 𠂀 𪚥");
+  for (const char* name : {"NicknameLabel", "ContentBox", "CommentList"}) {
+    SCOPED_TRACE(name);
+    QWidget* control = window.findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(control, nullptr);
+    QTextLayout layout(text, control->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (const quint32 glyph : run.glyphIndexes()) {
+        EXPECT_NE(glyph, 0U) << run.rawFont().familyName().toStdString();  // 0: the missing glyph
+      }
+    }
+  }
 }
 
 TEST_F(WindowTest, FetchButtonIsAnOrdinaryButton) {
