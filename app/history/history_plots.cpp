@@ -11,11 +11,15 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "app/code_page_qstring.h"
 
 namespace hc {
 namespace {
+
+// The size of the dot of a point that no line joins.
+constexpr qreal lone_point_size = 5;
 
 // The runs' times in milliseconds since the epoch, for the x axis.
 std::vector<qint64> run_times(const SongHistory& history) {
@@ -38,6 +42,7 @@ QString day_text(const HistoryRun& run) {
 void add_line(QChart& chart, const QString& name, const std::vector<qint64>& times,
               const std::function<std::optional<double>(std::size_t)>& value, QColor colour) {
   QLineSeries* segment = nullptr;
+  std::vector<QLineSeries*> segments;  // of the chart
   bool first = true;
   for (std::size_t run = 0; run < times.size(); ++run) {
     const std::optional<double> y = value(run);
@@ -51,12 +56,20 @@ void add_line(QChart& chart, const QString& name, const std::vector<qint64>& tim
       segment->setColor(colour);
       segment->setPointsVisible(true);  // a point alone between two gaps still shows
       chart.addSeries(segment);
+      segments.push_back(segment);
       for (QLegendMarker* marker : chart.legend()->markers(segment)) {
         marker->setVisible(first);
       }
       first = false;
     }
     segment->append(static_cast<qreal>(times[run]), *y);
+  }
+  // A point alone, between two gaps or in an archive of one run, is drawn as a dot larger than
+  // the line's points, which alone would be a speck.
+  for (QLineSeries* alone : segments) {
+    if (alone->count() == 1) {
+      alone->setMarkerSize(lone_point_size);
+    }
   }
 }
 
@@ -73,13 +86,16 @@ QString time_format(qint64 span_ms) {
 void add_axes(QChart& chart, const std::vector<qint64>& times, double low, double high,
               bool reversed) {
   auto* x = new QDateTimeAxis(&chart);
-  const auto [earliest, latest] = std::ranges::minmax(times);
+  auto [earliest, latest] = std::ranges::minmax(times);
+  // One run alone, or runs of one instant, get a day around them; the labels then tell that day
+  // from the next.
+  if (earliest == latest) {
+    constexpr qint64 half_day_ms = 12LL * 3600 * 1000;
+    earliest -= half_day_ms;
+    latest += half_day_ms;
+  }
   x->setFormat(time_format(latest - earliest));
-  // One run alone gets a day around it.
-  constexpr qint64 half_day_ms = 12LL * 3600 * 1000;
-  x->setRange(
-      QDateTime::fromMSecsSinceEpoch(earliest == latest ? earliest - half_day_ms : earliest),
-      QDateTime::fromMSecsSinceEpoch(earliest == latest ? latest + half_day_ms : latest));
+  x->setRange(QDateTime::fromMSecsSinceEpoch(earliest), QDateTime::fromMSecsSinceEpoch(latest));
   x->setTickCount(static_cast<int>(std::clamp<std::size_t>(times.size(), 2, 6)));
   auto* y = new QValueAxis(&chart);
   y->setRange(low, high);

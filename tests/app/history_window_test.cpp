@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
+#include <QDateTimeAxis>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
@@ -133,6 +134,28 @@ TEST_F(HistoryWindowTest, PlotsHoldTheRunsPointsWithGapsAndTheListTheNewComments
     const QHeaderView& header = *list->horizontalHeader();
     EXPECT_EQ(header.sectionPosition(2) + header.sectionSize(2), list->viewport()->width())
         << "window width " << width;
+  }
+}
+
+// One run alone, or runs of one second, are drawn in a day around them: the time axis then
+// names the days, so that its two ends do not read the same.
+TEST_F(HistoryWindowTest, OneInstantsTimeAxisTellsItsEndsApart) {
+  for (const int runs : {1, 2}) {
+    SCOPED_TRACE(runs);
+    fs::remove(archive());
+    for (int run = 0; run < runs; ++run) {
+      add_archive_run(archive(), "2026-01-01T06:00:00Z", {{1, song, {{"阿甲", "100"}}}});
+    }
+    const std::unique_ptr<HistoryWindow> window = open();
+    for (const char* plot : {"排名历史", "点赞历史"}) {
+      const QList<QAbstractAxis*> axes =
+          named<QChartView>(*window, plot)->chart()->axes(Qt::Horizontal);
+      ASSERT_EQ(axes.size(), 1);
+      const auto* time = qobject_cast<QDateTimeAxis*>(axes.front());
+      ASSERT_NE(time, nullptr);
+      EXPECT_NE(time->min().toString(time->format()), time->max().toString(time->format()))
+          << plot << ": " << time->format().toStdString();
+    }
   }
 }
 
