@@ -435,6 +435,22 @@ int run_count(const fs::path& database) {
   return runs;
 }
 
+// An archive named by a symbolic link is the link's target, made there when missing, as a
+// text export's file is; the link stays, and nothing is left beside it.
+TEST_F(ChartProgram, AnArchiveThroughASymbolicLinkGoesToItsTarget) {
+  fs::create_directories(folder_ / "real");
+  fs::create_symlink("real/runs.sqlite", folder_ / "runs.sqlite");
+  for (int run = 1; run <= 2; ++run) {
+    const ProgramRun archived =
+        run_in(folder_, chart_wide({"--format", "sqlite", "--output", "runs.sqlite"}));
+    ASSERT_EQ(archived.exit_code, 0) << archived.err;
+  }
+  EXPECT_TRUE(fs::is_symlink(folder_ / "runs.sqlite"));
+  EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"real", "runs.sqlite"}));
+  EXPECT_EQ(names_in(folder_ / "real"), std::vector<std::string>{"runs.sqlite"});
+  EXPECT_EQ(run_count(folder_ / "real" / "runs.sqlite"), 2);
+}
+
 TEST_F(ChartProgram, SqliteWithoutOutputAddsToTheArchiveInItsOnePlace) {
   QProcessEnvironment environment = program_environment();
   const fs::path data_home = folder_ / "data";
