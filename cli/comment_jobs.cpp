@@ -111,6 +111,7 @@ bool worth_retrying(const RequestFailure& failure) {
     case FailureKind::server_error:
       return failure.request.status >= 500 && failure.request.status <= 599;
     case FailureKind::none:
+    case FailureKind::certificate_refused:
     case FailureKind::too_many_redirects:
     case FailureKind::redirect_refused:
     case FailureKind::stopped:

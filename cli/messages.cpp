@@ -16,11 +16,12 @@ std::string failure_words(FailureKind kind, int status) {
   if (kind == FailureKind::server_error) {
     return "the server answered HTTP " + std::to_string(status);
   }
-  static constexpr std::array<std::pair<FailureKind, std::string_view>, 7> words = {{
+  static constexpr std::array<std::pair<FailureKind, std::string_view>, 8> words = {{
       {FailureKind::none, ""},
       {FailureKind::cannot_connect, "cannot connect"},
       {FailureKind::timed_out, "timed out"},
       {FailureKind::transfer_failed, "the transfer broke off"},
+      {FailureKind::certificate_refused, "the server's certificate is not trusted"},
       {FailureKind::too_many_redirects, "too many redirects"},
       {FailureKind::redirect_refused, "redirect refused"},
       {FailureKind::stopped, "stopped"},

@@ -22,6 +22,7 @@ inline constexpr std::string_view details_separator = "\r\n\r\n-----";
 inline CodePageText cannot_connect{"无法连接服务器"};
 inline CodePageText timed_out{"服务器响应超时"};
 inline CodePageText transfer_failed{"网络传输中断"};
+inline CodePageText certificate_refused{"服务器证书不可信"};
 inline CodePageText server_error{"服务器返回错误"};
 inline CodePageText not_understood{"无法识别服务器的回答"};
 // Around the status after server_error: "（HTTP 500）".

@@ -28,6 +28,8 @@ std::string failure_message(const RequestFailure& failure) {
       return std::string(code_page::cannot_connect);
     case FailureKind::timed_out:
       return std::string(code_page::timed_out);
+    case FailureKind::certificate_refused:
+      return std::string(code_page::certificate_refused);
     case FailureKind::transfer_failed:
     case FailureKind::too_many_redirects:
     case FailureKind::redirect_refused:

@@ -34,6 +34,8 @@ TEST(RequestLogLine, SaysWhatFailed) {
        "GET " + url + " - 0 bytes 30004 ms, cannot connect"},
       {outcome(Method::post, FailureKind::transfer_failed, 0, 0),
        "POST " + url + " - 0 bytes 30004 ms, the transfer broke off"},
+      {outcome(Method::get, FailureKind::certificate_refused, 0, 0),
+       "GET " + url + " - 0 bytes 30004 ms, the server's certificate is not trusted"},
       {outcome(Method::post, FailureKind::too_many_redirects, 0, 0),
        "POST " + url + " - 0 bytes 30004 ms, too many redirects"},
       {outcome(Method::post, FailureKind::redirect_refused, 0, 0),

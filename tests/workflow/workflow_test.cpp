@@ -313,6 +313,8 @@ TEST_F(WorkflowTest, FailuresAreToldAtTheClickedControlWithTheirReason) {
   server_error.kind = FailureKind::server_error;
   server_error.request.status = 500;
   EXPECT_EQ(failure_message(server_error), code_page_text("服务器返回错误（HTTP 500）"));
+  EXPECT_EQ(failure_message({.kind = FailureKind::certificate_refused, .request = {}}),
+            code_page_text("服务器证书不可信"));
   // A redirect loop or a refused redirect is told as a transfer that broke off.
   for (const FailureKind kind : {FailureKind::too_many_redirects, FailureKind::redirect_refused}) {
     EXPECT_EQ(failure_message({.kind = kind, .request = {}}), code_page_text("网络传输中断"));

@@ -114,6 +114,8 @@ FailureKind failure_of(CURLcode result, bool timed_out) {
       return FailureKind::cannot_connect;
     case CURLE_OPERATION_TIMEDOUT:
       return FailureKind::timed_out;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return FailureKind::certificate_refused;
     case CURLE_ABORTED_BY_CALLBACK:
       return timed_out ? FailureKind::timed_out : FailureKind::transfer_failed;
     default:

@@ -122,7 +122,7 @@ TEST(DownloadBytes, EmptyBytesForWhatCannotBeFetched) {
            Case{.url = "gopher://127.0.0.1:" + other_port + "/x",
            .error = FailureKind::transfer_failed},
            Case{.url = "https://127.0.0.1:" + std::to_string(untrusted.port()) + "/",
-           .error = FailureKind::transfer_failed},
+           .error = FailureKind::certificate_refused},
            Case{.url = resetting.url("/cut"), .error = FailureKind::transfer_failed, .status = 200},
            Case{.url = stalling.url("/stall"), .error = FailureKind::timed_out, .status = 200},
            Case{.url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/",

@@ -98,7 +98,7 @@ TEST(Exchange, CertificateChecksStayOn) {
   });
   HttpServer server(std::move(tls));
   const Answer answer = exchange(get("https://127.0.0.1:" + std::to_string(server.port()) + "/"));
-  EXPECT_EQ(answer.failure, FailureKind::transfer_failed);
+  EXPECT_EQ(answer.failure, FailureKind::certificate_refused);
   EXPECT_EQ(answer.status, 0);
   EXPECT_TRUE(answer.header_lines.empty());
   EXPECT_FALSE(handled);
