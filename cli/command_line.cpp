@@ -11,31 +11,37 @@ namespace {
 // Set by the build from the project's version.
 constexpr const char* program_version = HOTCOMMENTS_VERSION;
 
+// --help and the usage fit a terminal of 80 columns.
+constexpr std::size_t text_width = 79;
+
 constexpr const char* help_intro =
     "\n"
-    "Without a command, opens the window for reading the hot comments of the music service.\n"
-    "export writes what the window's lists would show to standard output in UTF-8, without a\n"
-    "window or a display: \"export chart\" the hot-songs chart, \"export comments THREAD_ID\"\n"
-    "the hot and plain comments of one comment thread (the chart's thread_id column),\n"
-    "\"export comments --chart\" the comments of every song of the chart, each row led by the\n"
-    "song's number, title and thread id. An export is written whole or not at all.\n"
+    "Without a command, opens the window for reading the hot comments of the music\n"
+    "service. export writes what the window's lists would show to standard output in\n"
+    "UTF-8, without a window or a display: \"export chart\" the hot-songs chart,\n"
+    "\"export comments THREAD_ID\" the hot and plain comments of one comment thread\n"
+    "(the chart's thread_id column), \"export comments --chart\" the comments of every\n"
+    "song of the chart, each row led by the song's number, title and thread id. An\n"
+    "export is written whole or not at all.\n"
     "\n"
     "Options:\n";
 
 constexpr const char* help_end =
     "\n"
-    "Columns: chart: number, artist, title, id, thread_id\n"
-    "         comments: number, hot, nickname, content, time, avatar_url, likes, time_utc\n"
-    "         comments --chart: song_number, song_title, thread_id, then those of comments\n"
+    "Columns:\n"
+    "  chart:            number, artist, title, id, thread_id\n"
+    "  comments:         number, hot, nickname, content, time, avatar_url, likes,\n"
+    "                    time_utc\n"
+    "  comments --chart: song_number, song_title, thread_id, then those of comments\n"
     "\n"
-    "Exit status: 0 done; 1 a request failed (with --chart: the chart's, or a song's after\n"
-    "two more tries; the other songs are written), or the window has no display; 2 a wrong\n"
-    "argument, settings file or --output database; 128 + the signal's number (130 for\n"
-    "Ctrl+C) when stopped by a signal, with nothing written.\n";
+    "Exit status: 0 done; 1 a request failed (with --chart: the chart's, or a song's\n"
+    "after two more tries; the other songs are written), the rows could not be\n"
+    "written, or the window has no display; 2 a wrong argument, settings file or\n"
+    "--output database; 128 + the signal's number (130 for Ctrl+C) when stopped by a\n"
+    "signal, with nothing written.\n";
 
-// Where the help text of an option begins, and the width of the usage lines.
+// Where the help text of an option begins.
 constexpr std::size_t help_column = 23;
-constexpr std::size_t usage_width = 86;
 
 // Arguments are bytes, and a file name need not be UTF-8 (one in GBK, say); the parser takes
 // text. An argument that is not UTF-8 goes to the parser with each byte above 0x7F as a lone low
@@ -295,8 +301,8 @@ std::string usage_text() {
     const std::size_t indent = std::string_view("       hotcomments ").size();
     for (std::string_view rest = command.synopsis; !rest.empty();) {
       std::size_t cut = rest.size();
-      if (line.size() + rest.size() > usage_width) {
-        cut = rest.substr(0, usage_width - std::min(line.size(), usage_width)).rfind(" [");
+      if (line.size() + rest.size() > text_width) {
+        cut = rest.substr(0, text_width - std::min(line.size(), text_width)).rfind(" [");
         cut = cut == std::string_view::npos || cut == 0 ? rest.size() : cut;
       }
       line += std::string(rest.substr(0, cut));

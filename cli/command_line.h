@@ -45,39 +45,42 @@ struct OptionEntry {
   std::string_view name;        // the long name, "--" and this
   std::string_view short_name;  // "-" and this, or empty
   std::string_view value_name;  // the value's name in the help, empty for a switch
-  std::string_view help;        // lines of the help text, separated by "\n"
+  std::string_view help;        // lines of the help text, separated by "\n", of 56 at most
 };
 
 // Every option, in the order of --help.
 inline constexpr std::array<OptionEntry, 11> command_line_options = {{
     {"service-root", "", "URL",
-     "the service's root address, http:// or https://; overrides the\n"
-     "settings file's root_url"},
+     "the service's root address, http:// or https://;\n"
+     "overrides the settings file's root_url"},
     {"config", "", "FILE",
      "the settings file to read instead of\n"
      "$XDG_CONFIG_HOME/hotcomments/hotcomments.conf\n"
      "(~/.config/hotcomments/hotcomments.conf by default)"},
     {"verbose", "", "",
-     "one line on standard error for every request: method, URL,\n"
-     "status, bytes received and milliseconds"},
+     "one line on standard error for every request: method,\n"
+     "URL, status, bytes received and milliseconds"},
     {"format", "", "FORMAT",
-     "export only: tsv (the default), csv or json; with --chart also\n"
-     "sqlite, which adds the run to the SQLite database named by\n"
-     "--output (made when missing), by default the archive that the\n"
-     "window's history reads: the settings file's archive, else\n"
+     "export only: tsv (the default), csv or json; with\n"
+     "--chart also sqlite, which adds the run to the SQLite\n"
+     "database named by --output (made when missing), by\n"
+     "default the archive that the window's history reads:\n"
+     "the settings file's archive, else\n"
      "$XDG_DATA_HOME/hotcomments/archive.sqlite\n"
      "(~/.local/share/hotcomments/archive.sqlite)"},
     {"output", "", "FILE",
-     "export only: write to FILE instead of standard output (- is\n"
-     "standard output); it appears when the export is complete"},
+     "export only: write to FILE instead of standard output\n"
+     "(- is standard output); it appears when the export is\n"
+     "complete"},
     {"chart", "", "", "export comments: the comments of every song of the chart"},
     {"jobs", "", "N",
-     "with --chart: at most N comment requests at once, 1 to 16\n"
-     "(default 4)"},
+     "with --chart: at most N comment requests at once,\n"
+     "1 to 16 (default 4)"},
     {"quiet", "", "", "export only: no progress line on a terminal"},
     {"service-configured", "", "",
-     "do nothing but answer, by the exit status, whether a service is\n"
-     "configured for these arguments: 0 yes (or none is needed), 1 no"},
+     "do nothing but answer, by the exit status, whether a\n"
+     "service is configured for these arguments: 0 yes (or\n"
+     "none is needed), 1 no"},
     {"help", "h", "", "show this help and exit"},
     {"version", "v", "", "show the version and exit"},
 }};

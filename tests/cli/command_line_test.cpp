@@ -180,6 +180,12 @@ TEST(CommandLine, TextsNameTheProgram) {
         "--jobs", "--quiet", "sqlite"}) {
     EXPECT_NE(help_text().find(option), std::string::npos) << option;
   }
+  // The help fits a terminal of 80 columns, so that no line of it wraps there.
+  const std::string help = help_text();
+  for (std::size_t start = 0, end = 0; start < help.size(); start = end + 1) {
+    end = help.find('\n', start);
+    EXPECT_LE(end - start, 79U) << help.substr(start, end - start);
+  }
 }
 
 // The manual page's OPTIONS are the table's: the same names, and a value where the table has
