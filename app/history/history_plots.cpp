@@ -73,13 +73,23 @@ void add_line(QChart& chart, const QString& name, const std::vector<qint64>& tim
   }
 }
 
+// How the time axis labels its ticks, and the least time between two labels that differ.
+struct TimeLabels {
+  QString format;
+  qint64 unit_ms;
+};
+
 // Runs a day apart show their dates; runs made minutes apart (as with the demo) their times.
-QString time_format(qint64 span_ms) {
-  constexpr qint64 hour_ms = 3600LL * 1000;
+TimeLabels time_labels(qint64 span_ms) {
+  constexpr qint64 minute_ms = 60LL * 1000;
+  constexpr qint64 hour_ms = 60 * minute_ms;
   if (span_ms < hour_ms) {
-    return QStringLiteral("HH:mm:ss");
+    return {QStringLiteral("HH:mm:ss"), 1000};
   }
-  return span_ms < 72 * hour_ms ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("yyyy-MM-dd");
+  if (span_ms < 72 * hour_ms) {
+    return {QStringLiteral("MM-dd HH:mm"), minute_ms};
+  }
+  return {QStringLiteral("yyyy-MM-dd"), 24 * hour_ms};
 }
 
 // The y axis takes integer ticks: places, or likes rounded to nice numbers.
@@ -94,9 +104,13 @@ void add_axes(QChart& chart, const std::vector<qint64>& times, double low, doubl
     earliest -= half_day_ms;
     latest += half_day_ms;
   }
-  x->setFormat(time_format(latest - earliest));
+  const TimeLabels labels = time_labels(latest - earliest);
+  x->setFormat(labels.format);
   x->setRange(QDateTime::fromMSecsSinceEpoch(earliest), QDateTime::fromMSecsSinceEpoch(latest));
-  x->setTickCount(static_cast<int>(std::clamp<std::size_t>(times.size(), 2, 6)));
+  // A tick a run, 2 to 6, but never closer than a unit of the labels, which would read the same.
+  const auto most_ticks = static_cast<std::size_t>((latest - earliest) / labels.unit_ms + 1);
+  x->setTickCount(
+      static_cast<int>(std::clamp<std::size_t>(std::min(times.size(), most_ticks), 2, 6)));
   auto* y = new QValueAxis(&chart);
   y->setRange(low, high);
   y->setTickCount(5);

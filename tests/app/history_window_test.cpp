@@ -137,14 +137,25 @@ TEST_F(HistoryWindowTest, PlotsHoldTheRunsPointsWithGapsAndTheListTheNewComments
   }
 }
 
-// One run alone, or runs of one second, are drawn in a day around them: the time axis then
-// names the days, so that its two ends do not read the same.
-TEST_F(HistoryWindowTest, OneInstantsTimeAxisTellsItsEndsApart) {
-  for (const int runs : {1, 2}) {
-    SCOPED_TRACE(runs);
+// No two labels of the time axis read the same: one run alone, or runs of one second, are drawn
+// in a day around them whose ends name the days, and ticks are never closer than the labels
+// tell apart (a second, a minute or a day), as with the demo's runs a second apart.
+TEST_F(HistoryWindowTest, TimeAxisLabelsAreAllDifferent) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"2026-01-01T06:00:00Z"},
+      {"2026-01-01T06:00:00Z", "2026-01-01T06:00:00Z"},
+      {"2026-01-01T06:00:00Z", "2026-01-01T06:00:00Z", "2026-01-01T06:00:01Z"},
+      {"2026-01-01T06:00:00Z", "2026-01-01T06:00:01Z", "2026-01-01T06:00:02Z"},
+      {"2026-01-01T06:00:00Z", "2026-01-01T06:20:00Z", "2026-01-01T06:40:00Z",
+       "2026-01-01T07:00:00Z", "2026-01-01T07:20:00Z"},
+      {"2026-01-01T00:00:00Z", "2026-01-02T00:00:00Z", "2026-01-03T00:00:00Z",
+       "2026-01-04T00:00:00Z", "2026-01-04T08:00:00Z"},
+  };
+  for (const std::vector<const char*>& runs : cases) {
+    SCOPED_TRACE(std::string(runs.front()) + ", " + std::to_string(runs.size()) + " runs");
     fs::remove(archive());
-    for (int run = 0; run < runs; ++run) {
-      add_archive_run(archive(), "2026-01-01T06:00:00Z", {{1, song, {{"阿甲", "100"}}}});
+    for (const char* started_at : runs) {
+      add_archive_run(archive(), started_at, {{1, song, {{"阿甲", "100"}}}});
     }
     const std::unique_ptr<HistoryWindow> window = open();
     for (const char* plot : {"排名历史", "点赞历史"}) {
@@ -153,8 +164,17 @@ TEST_F(HistoryWindowTest, OneInstantsTimeAxisTellsItsEndsApart) {
       ASSERT_EQ(axes.size(), 1);
       const auto* time = qobject_cast<QDateTimeAxis*>(axes.front());
       ASSERT_NE(time, nullptr);
-      EXPECT_NE(time->min().toString(time->format()), time->max().toString(time->format()))
-          << plot << ": " << time->format().toStdString();
+      ASSERT_GE(time->tickCount(), 2);
+      const qint64 from = time->min().toMSecsSinceEpoch();
+      const qint64 span = time->max().toMSecsSinceEpoch() - from;
+      QStringList labels;
+      for (int tick = 0; tick < time->tickCount(); ++tick) {
+        labels.push_back(
+            QDateTime::fromMSecsSinceEpoch(from + span * tick / (time->tickCount() - 1))
+                .toString(time->format()));
+      }
+      const std::string shown = labels.join(", ").toStdString();
+      EXPECT_EQ(labels.removeDuplicates(), 0) << plot << ": " << shown;
     }
   }
 }
