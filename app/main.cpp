@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "hotcomments: %s\n", warning->c_str());
     }
   }
-  const hc::Result<hc::ServiceSettings> settings = hc::load_settings(file, invocation.service_root);
+  const hc::Result<hc::ProgramSettings> settings = hc::load_settings(file, invocation.service_root);
   if (!settings) {
     std::fprintf(stderr, "hotcomments: %s\n", settings.error().c_str());
     if (invocation.command == hc::Command::window) {
@@ -157,12 +157,12 @@ int main(int argc, char** argv) {
   }
 
   if (invocation.command == hc::Command::service_configured) {
-    return hc::service_configured(*settings) ? hc::exit_code::done : hc::exit_code::failed;
+    return hc::service_configured(settings->service) ? hc::exit_code::done : hc::exit_code::failed;
   }
   if (invocation.command == hc::Command::window) {
     // The archive that export --format sqlite writes by default; none to read without a place.
-    const hc::Result<std::filesystem::path> archive = hc::load_archive_path(file);
-    return run_window(argc, argv, *settings, invocation,
+    const hc::Result<std::filesystem::path>& archive = settings->archive;
+    return run_window(argc, argv, settings->service, invocation,
                       archive ? archive->string() : std::string());
   }
   const QCoreApplication application(argc, argv);

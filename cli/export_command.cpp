@@ -158,7 +158,7 @@ int run_table_export(const Invocation& invocation, const ServiceSettings& settin
 
 // Where the rows of --chart go, checked before any request is made.
 Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocation,
-                                                     const ServiceSettings& settings,
+                                                     const ProgramSettings& settings,
                                                      std::FILE* out, std::FILE* err,
                                                      const ExportRunOptions& options,
                                                      const std::stop_token& stop) {
@@ -172,7 +172,7 @@ Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocatio
     if (invocation.output) {
       path = *invocation.output;
     } else {
-      const Result<fs::path> named = load_archive_path(settings_file_path(invocation.config_file));
+      const Result<fs::path>& named = settings.archive;
       if (!named) {
         return ErrorText{named.error()};
       }
@@ -201,8 +201,8 @@ Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocatio
     if (!archive) {
       return ErrorText{archive.error()};
     }
-    return std::unique_ptr<ChartCommentsSink>(
-        std::make_unique<ArchiveSink>(std::move(archive).value(), settings.service_root_url));
+    return std::unique_ptr<ChartCommentsSink>(std::make_unique<ArchiveSink>(
+        std::move(archive).value(), settings.service.service_root_url));
   }
   Result<ExportOutput> output = ExportOutput::open(invocation.output, out, stop);
   if (!output) {
@@ -218,7 +218,7 @@ struct LeftOut {
 };
 
 // export comments --chart.
-int run_chart_comments_export(const Invocation& invocation, const ServiceSettings& settings,
+int run_chart_comments_export(const Invocation& invocation, const ProgramSettings& settings,
                               std::FILE* out, std::FILE* err, const ExportRunOptions& options,
                               const std::stop_token& stop) {
   Result<std::unique_ptr<ChartCommentsSink>> opened =
@@ -235,7 +235,7 @@ int run_chart_comments_export(const Invocation& invocation, const ServiceSetting
   ExportControls chart;
   chart.set_verbose(invocation.verbose);
   chart.set_stop(stop);
-  Workflow(chart, settings).load_chart();
+  Workflow(chart, settings.service).load_chart();
   if (stop.stop_requested()) {
     return exit_stopped;
   }
@@ -266,7 +266,7 @@ int run_chart_comments_export(const Invocation& invocation, const ServiceSetting
   std::vector<LeftOut> left_out;
   bool sink_failed = false;
   const bool complete = load_comments_in_order(
-      settings, thread_ids, jobs, stop, [&](std::size_t index, SongComments&& song) {
+      settings.service, thread_ids, jobs, stop, [&](std::size_t index, SongComments&& song) {
         if (song.failure) {
           left_out.push_back(
               {songs[index][static_cast<std::size_t>(index_of(SongColumn::comment_thread_id))],
@@ -302,7 +302,7 @@ bool is_thread_id(std::string_view id) {
   });
 }
 
-int run_export(const Invocation& invocation, const ServiceSettings& settings, std::FILE* out,
+int run_export(const Invocation& invocation, const ProgramSettings& settings, std::FILE* out,
                std::FILE* err, const ExportRunOptions& options) {
   if (invocation.command == Command::export_comments && !is_thread_id(invocation.thread_id)) {
     std::fprintf(err,
@@ -311,7 +311,7 @@ int run_export(const Invocation& invocation, const ServiceSettings& settings, st
                  escaped_text(invocation.thread_id).c_str());
     return exit_code::refused;
   }
-  if (!service_configured(settings)) {
+  if (!service_configured(settings.service)) {
     std::fprintf(
         err, "hotcomments: no service is configured: %s\n",
         unconfigured_service_advice(settings_file_to_name(invocation.config_file)).c_str());
@@ -325,7 +325,7 @@ int run_export(const Invocation& invocation, const ServiceSettings& settings, st
       invocation.command == Command::export_chart_comments
           ? run_chart_comments_export(invocation, settings, out, err, options,
                                       interruption.stop_token())
-          : run_table_export(invocation, settings, out, err, interruption.stop_token());
+          : run_table_export(invocation, settings.service, out, err, interruption.stop_token());
   if (code == exit_stopped) {
     std::fprintf(err, "hotcomments: export stopped; nothing was written\n");
     return interruption.exit_code();

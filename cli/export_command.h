@@ -9,7 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/comment_jobs.h"
 #include "cli/exit_codes.h"
-#include "workflow/service_settings.h"
+#include "cli/settings_file.h"
 
 namespace hc {
 
@@ -35,7 +35,7 @@ struct ExportRunOptions {
 // Whatever ends it early leaves nothing written: no output, an older --output file as it was,
 // the database as it was. Only a song left out by --chart spares the rest, which is written.
 // `err` gets one line for each failure.
-int run_export(const Invocation& invocation, const ServiceSettings& settings, std::FILE* out,
+int run_export(const Invocation& invocation, const ProgramSettings& settings, std::FILE* out,
                std::FILE* err, const ExportRunOptions& options = {});
 
 }  // namespace hc

@@ -237,18 +237,6 @@ std::optional<std::string> settings_file_warning(const fs::path& file) {
          name + ")";
 }
 
-Result<ServiceSettings> load_settings(const std::optional<fs::path>& file,
-                                      const std::optional<std::string>& service_root) {
-  if (!file) {
-    return resolve_settings({}, {}, service_root);
-  }
-  const Result<std::vector<SettingsEntry>> entries = read_settings_file(*file);
-  if (!entries) {
-    return ErrorText{entries.error()};
-  }
-  return resolve_settings(file->string(), *entries, service_root);
-}
-
 Result<std::optional<fs::path>> archive_setting(const std::string& file_name,
                                                 const std::vector<SettingsEntry>& entries) {
   const SettingsEntry* entry = find_entry(entries, archive_key);
@@ -281,24 +269,42 @@ std::optional<fs::path> default_archive_path() {
   return *base / "hotcomments" / "archive.sqlite";
 }
 
-Result<fs::path> load_archive_path(const std::optional<fs::path>& file) {
-  if (file) {
-    const Result<std::vector<SettingsEntry>> entries = read_settings_file(*file);
-    if (!entries) {
-      return ErrorText{entries.error()};
-    }
-    const Result<std::optional<fs::path>> named = archive_setting(file->string(), *entries);
-    if (!named) {
-      return ErrorText{named.error()};
-    }
-    if (*named) {
-      return **named;
-    }
+namespace {
+
+Result<fs::path> archive_path(const std::string& file_name,
+                              const std::vector<SettingsEntry>& entries) {
+  const Result<std::optional<fs::path>> named = archive_setting(file_name, entries);
+  if (!named) {
+    return ErrorText{named.error()};
+  }
+  if (*named) {
+    return **named;
   }
   if (const auto standard = default_archive_path()) {
     return *standard;
   }
   return ErrorText{"no place for the archive: neither XDG_DATA_HOME nor HOME is set"};
+}
+
+}  // namespace
+
+Result<ProgramSettings> load_settings(const std::optional<fs::path>& file,
+                                      const std::optional<std::string>& service_root) {
+  std::string file_name;
+  std::vector<SettingsEntry> entries;
+  if (file) {
+    Result<std::vector<SettingsEntry>> read = read_settings_file(*file);
+    if (!read) {
+      return ErrorText{read.error()};
+    }
+    file_name = file->string();
+    entries = std::move(read).value();
+  }
+  Result<ServiceSettings> service = resolve_settings(file_name, entries, service_root);
+  if (!service) {
+    return ErrorText{service.error()};
+  }
+  return ProgramSettings{std::move(service).value(), archive_path(file_name, entries)};
 }
 
 }  // namespace hc

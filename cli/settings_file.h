@@ -50,11 +50,22 @@ Result<ServiceSettings> resolve_settings(const std::string& file_name,
 // A warning for a settings file that other users can read, as it holds cookies.
 [[nodiscard]] std::optional<std::string> settings_file_warning(const std::filesystem::path& file);
 
-// Reads the file, when there is one, and resolves the settings.
-Result<ServiceSettings> load_settings(const std::optional<std::filesystem::path>& file,
-                                      const std::optional<std::string>& service_root);
-
 inline constexpr std::string_view archive_key = "archive";
+
+// The settings of one start: the service's, and the archive that export --format sqlite writes
+// without --output and that the window reads.
+struct ProgramSettings {
+  ServiceSettings service;
+  // The settings file's `archive`, or default_archive_path(); why there is none, which only
+  // what needs the archive tells.
+  Result<std::filesystem::path> archive;
+};
+
+// Reads the file, when there is one, and resolves the settings. The file is read once: one that
+// gives its text only once (a pipe, such as --config <(...)) gives both the service's settings
+// and the archive's place.
+Result<ProgramSettings> load_settings(const std::optional<std::filesystem::path>& file,
+                                      const std::optional<std::string>& service_root);
 
 // The archive's file named by the entries' `archive` key, when they have one: an absolute path,
 // or one starting with "~/" under HOME. On error, one line as resolve_settings gives it.
@@ -64,9 +75,5 @@ Result<std::optional<std::filesystem::path>> archive_setting(
 // $XDG_DATA_HOME/hotcomments/archive.sqlite, or ~/.local/share/... without it; nothing when
 // neither that nor HOME is set.
 [[nodiscard]] std::optional<std::filesystem::path> default_archive_path();
-
-// The archive that export --format sqlite writes without --output and that the window reads:
-// the settings file's `archive`, or the default place. On error, one line.
-Result<std::filesystem::path> load_archive_path(const std::optional<std::filesystem::path>& file);
 
 }  // namespace hc

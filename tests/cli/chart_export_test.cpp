@@ -35,6 +35,11 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
+// The settings of a run against the service at `root`; its archives are named by --output.
+ProgramSettings export_settings(const std::string& root) {
+  return {settings_for_root(root), ErrorText{"these tests name the archive with --output"}};
+}
+
 constexpr std::string_view comments_path = "/weapi/v1/resource/comments/";
 
 struct ExportRun {
@@ -143,7 +148,7 @@ class ChartExport : public ::testing::Test {
     const auto start = Clock::now();
     ExportRun result;
     result.exit_code =
-        run_export(invocation, settings_for_root(service_.root_url()), out, err, options);
+        run_export(invocation, export_settings(service_.root_url()), out, err, options);
     result.took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
     result.out = read_all(out);
     result.err = read_all(err);
@@ -432,7 +437,7 @@ TEST_F(ChartExport, AStopDuringANameLookupThatNeverAnswersEndsAtOnce) {
       std::FILE* out = std::tmpfile();
       std::FILE* err = std::tmpfile();
       const int code =
-          run_export(invocation, settings_for_root("http://" + std::string(testing::stalled_host)),
+          run_export(invocation, export_settings("http://" + std::string(testing::stalled_host)),
                      out, err, options);
       const std::string written = read_all(out) + read_all(err);
       std::fclose(out);
@@ -771,7 +776,7 @@ TEST_F(ChartExport, TwoRunsThatMakeOneArchiveKeepEachOthersRuns) {
   auto second = std::async(std::launch::async, [&] {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    const int code = run_export(archive, settings_for_root(slow.root_url()), out, err, stoppable);
+    const int code = run_export(archive, export_settings(slow.root_url()), out, err, stoppable);
     std::fclose(out);
     std::fclose(err);
     return code;

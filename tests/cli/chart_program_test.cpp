@@ -451,6 +451,22 @@ TEST_F(ChartProgram, AnArchiveThroughASymbolicLinkGoesToItsTarget) {
   EXPECT_EQ(run_count(folder_ / "real" / "runs.sqlite"), 2);
 }
 
+// A settings file that gives its text once, as --config /dev/stdin or <(...) do, is read once:
+// the run goes into the archive it names, not into the one place.
+TEST_F(ChartProgram, ASettingsFileOnAPipeIsReadOnce) {
+  QProcessEnvironment environment = program_environment();
+  environment.insert("XDG_DATA_HOME", QString::fromStdString((folder_ / "data").string()));
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(HOTCOMMENTS_PROGRAM, chart_wide({"--format", "sqlite", "--config", "/dev/stdin"}));
+  process.write(("[service]\narchive = " + (folder_ / "mine.sqlite").string() + "\n").c_str());
+  process.closeWriteChannel();
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(names_in(folder_), std::vector<std::string>{"mine.sqlite"});
+  EXPECT_EQ(run_count(folder_ / "mine.sqlite"), 1);
+}
+
 TEST_F(ChartProgram, SqliteWithoutOutputAddsToTheArchiveInItsOnePlace) {
   QProcessEnvironment environment = program_environment();
   const fs::path data_home = folder_ / "data";

@@ -305,9 +305,9 @@ TEST_F(SettingsFileTest, ConfigFileIsReadAndAWideOpenOneWarned) {
   const fs::path path = write("[service]\nroot_url = http://127.0.0.1:5\n",
                               fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(settings_file_path(path.string()), path);
-  const Result<ServiceSettings> loaded = load_settings(path, std::nullopt);
+  const Result<ProgramSettings> loaded = load_settings(path, std::nullopt);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(loaded->service_root_url, "http://127.0.0.1:5");
+  EXPECT_EQ(loaded->service.service_root_url, "http://127.0.0.1:5");
   EXPECT_FALSE(settings_file_warning(path).has_value());
 
   fs::permissions(path, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
@@ -322,7 +322,7 @@ TEST_F(SettingsFileTest, ConfigFileIsReadAndAWideOpenOneWarned) {
 
 TEST_F(SettingsFileTest, AConfigFileThatCannotBeReadIsAnErrorButAMissingDefaultIsNot) {
   const std::string missing = (dir_ / "nowhere.conf").string();
-  const Result<ServiceSettings> loaded = load_settings(missing, std::nullopt);
+  const Result<ProgramSettings> loaded = load_settings(missing, std::nullopt);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), missing + ": cannot read the settings file: No such file or directory");
   EXPECT_EQ(load_settings(dir_, std::nullopt).error(),
@@ -348,12 +348,18 @@ TEST_F(SettingsFileTest, DefaultFileIsFoundUnderXdgConfigHome) {
                 ":2: enc_sec_key: the value holds a character that is not a hexadecimal digit");
 }
 
+// The archive's place that the settings give; a settings file that cannot be read fails first.
+Result<fs::path> archive_of(const std::optional<fs::path>& file) {
+  const Result<ProgramSettings> loaded = load_settings(file, std::nullopt);
+  return loaded ? loaded->archive : Result<fs::path>(ErrorText{loaded.error()});
+}
+
 TEST_F(SettingsFileTest, TheArchiveIsTheSettingOrUnderTheDataHome) {
   const char* home = std::getenv("HOME");
   const std::string saved_home = home != nullptr ? home : "";
   ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
   EXPECT_EQ(default_archive_path(), dir_ / "hotcomments" / "archive.sqlite");
-  EXPECT_EQ(load_archive_path(std::nullopt).value(), dir_ / "hotcomments" / "archive.sqlite");
+  EXPECT_EQ(archive_of(std::nullopt).value(), dir_ / "hotcomments" / "archive.sqlite");
   // A data home that is not absolute is ignored, as the base directory rules say.
   ::setenv("XDG_DATA_HOME", "relative/data", 1);
   ::setenv("HOME", dir_.c_str(), 1);
@@ -361,18 +367,16 @@ TEST_F(SettingsFileTest, TheArchiveIsTheSettingOrUnderTheDataHome) {
 
   const fs::path named =
       write("[service]\narchive = /srv/a.sqlite\n", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(load_archive_path(named).value(), fs::path("/srv/a.sqlite"));
+  EXPECT_EQ(archive_of(named).value(), fs::path("/srv/a.sqlite"));
   const fs::path without =
       write("[service]\nhost = h\n", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(load_archive_path(without).value(), dir_ / ".local/share/hotcomments/archive.sqlite");
-  EXPECT_EQ(load_archive_path(dir_ / "nowhere.conf").error(),
-            (dir_ / "nowhere.conf").string() +
-                ": cannot read the settings file: No such file or directory");
+  EXPECT_EQ(archive_of(without).value(), dir_ / ".local/share/hotcomments/archive.sqlite");
 
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("HOME");
   EXPECT_FALSE(default_archive_path().has_value());
-  EXPECT_FALSE(load_archive_path(std::nullopt));
+  EXPECT_EQ(archive_of(std::nullopt).error(),
+            "no place for the archive: neither XDG_DATA_HOME nor HOME is set");
   ::setenv("HOME", saved_home.c_str(), 1);
 }
 
