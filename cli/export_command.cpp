@@ -217,6 +217,13 @@ struct LeftOut {
   RequestFailure failure;
 };
 
+void report_left_out(std::FILE* err, const std::vector<LeftOut>& left_out) {
+  for (const LeftOut& song : left_out) {
+    std::fprintf(err, "hotcomments: left out %s: %s\n", escaped_text(song.thread_id).c_str(),
+                 failure_description(song.failure).c_str());
+  }
+}
+
 // export comments --chart.
 int run_chart_comments_export(const Invocation& invocation, const ProgramSettings& settings,
                               std::FILE* out, std::FILE* err, const ExportRunOptions& options,
@@ -280,6 +287,14 @@ int run_chart_comments_export(const Invocation& invocation, const ProgramSetting
   if (stop.stop_requested()) {
     return exit_stopped;
   }
+  // A run in which every song was left out (the service's cookies have expired, say) tells
+  // nothing: it is not written, so that an older file stays as it was and the archive gets no
+  // run without songs, which its history would show as every song gone from the chart.
+  if (complete && !songs.empty() && left_out.size() == songs.size()) {
+    report_left_out(err, left_out);
+    std::fprintf(err, "hotcomments: export failed: every song was left out; nothing was written\n");
+    return exit_code::failed;
+  }
   if (!complete || !sink->finish(songs.size(), left_out.size())) {
     if (stop.stop_requested()) {
       return exit_stopped;  // while it waited for the archive: nothing was stored
@@ -287,10 +302,7 @@ int run_chart_comments_export(const Invocation& invocation, const ProgramSetting
     std::fprintf(err, "hotcomments: export failed: %s\n", sink->error().c_str());
     return exit_code::failed;
   }
-  for (const LeftOut& song : left_out) {
-    std::fprintf(err, "hotcomments: left out %s: %s\n", escaped_text(song.thread_id).c_str(),
-                 failure_description(song.failure).c_str());
-  }
+  report_left_out(err, left_out);
   return left_out.empty() ? exit_code::done : exit_code::failed;
 }
 

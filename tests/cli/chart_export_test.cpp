@@ -333,6 +333,41 @@ TEST_F(ChartExport, FailedSongsAreTriedAgainOrLeftOutAndNamed) {
   }
 }
 
+// A run in which every song was left out (here, the service asks to log in, as it does once its
+// cookies have expired) writes nothing: standard output gets no header, an older file stays,
+// and the archive gets no run without songs.
+TEST_F(ChartExport, ARunInWhichEverySongWasLeftOutWritesNothing) {
+  set_chart(2);
+  const fs::path file = folder_ / "comments.tsv";
+  const fs::path database = folder_ / "runs.db";
+  Invocation to_file = chart_wide();
+  to_file.output = file.string();
+  ASSERT_EQ(run(to_file).exit_code, 0);
+  ASSERT_EQ(run(archiving(database)).exit_code, 0);
+  const std::string older = file_bytes(file);
+  const std::string runs = "SELECT count(*) FROM runs";
+  ASSERT_EQ(query(database, runs), (std::vector<std::vector<std::string>>{{"1"}}));
+
+  for (int n = 1; n <= 2; ++n) {
+    service_.set_answer(path_of(n), {200, "application/json", R"({"code":301,"msg":"需要登录"})"});
+  }
+  const std::string root = service_.root_url();
+  const std::string told =
+      "hotcomments: left out R_SO_4_1001: answer not understood: " + root + path_of(1) +
+      "?csrf_token=\nhotcomments: left out R_SO_4_1002: answer not understood: " + root +
+      path_of(2) +
+      "?csrf_token=\nhotcomments: export failed: every song was left out; nothing "
+      "was written\n";
+  for (const Invocation& invocation : {chart_wide(), to_file, archiving(database)}) {
+    const ExportRun failed = run(invocation);
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, told);
+  }
+  EXPECT_EQ(file_bytes(file), older);
+  EXPECT_EQ(query(database, runs), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
 // A thread id that would clear the screen, set the terminal's title and overwrite its own line
 // reaches stderr escaped, in the line that leaves its song out and in the --verbose lines.
 TEST_F(ChartExport, WhatTheServiceSendsReachesStderrEscaped) {
