@@ -33,7 +33,8 @@ struct ExportRunOptions {
 // 2 for a thread id that is not one, when no service is configured (nothing is sent then) or
 // when --output cannot be used; 128 + the signal's number when Ctrl+C or a signal stopped it.
 // Whatever ends it early leaves nothing written: no output, an older --output file as it was,
-// the database as it was. Only a song left out by --chart spares the rest, which is written.
+// the database as it was. Only a song left out by --chart spares the rest, which is written,
+// unless every song was left out.
 // `err` gets one line for each failure.
 int run_export(const Invocation& invocation, const ProgramSettings& settings, std::FILE* out,
                std::FILE* err, const ExportRunOptions& options = {});
