@@ -20,6 +20,7 @@
 #include "archive/comment_time.h"
 #include "archive/schema.h"
 #include "archive/sqlite_database.h"
+#include "text/final_target.h"
 #include "text/temporary_name.h"
 
 namespace hc {
@@ -389,7 +390,14 @@ std::string utc_iso_8601(std::chrono::system_clock::time_point time) {
   return text;
 }
 
-Result<Archive> Archive::check(const std::string& path, ArchiveWait wait) {
+Result<Archive> Archive::check(const std::string& named, ArchiveWait wait) {
+  // A symbolic link stands for its target, made there when missing: the run is made beside the
+  // file it goes into and linked into place, and the link stays.
+  const Result<fs::path> target = final_target(named);
+  if (!target) {
+    return ErrorText{named + ": cannot write there: " + target.error()};
+  }
+  const std::string path = target->string();
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) {

@@ -39,7 +39,8 @@ class Archive {
   // Before any request: the file may be missing (it is made when the run is stored), or an
   // archive of ours of a version this program knows, and the place must be writable. Otherwise
   // one line saying why it is refused. Changes nothing but a version 1 archive, which it
-  // upgrades in one transaction (on failure leaving it as it was, with the line why).
+  // upgrades in one transaction (on failure leaving it as it was, with the line why). A symbolic
+  // link stands for its target, which the archive then names.
   static Result<Archive> check(const std::string& path, ArchiveWait wait = {});
 
   // One song and its comments, the cells as the export's chart and comment rows give them.

@@ -15,7 +15,6 @@
 #include "archive/archive.h"
 #include "cli/export_output.h"
 #include "cli/export_rows.h"
-#include "cli/final_target.h"
 #include "cli/interruption.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
@@ -182,13 +181,6 @@ Result<std::unique_ptr<ChartCommentsSink>> open_sink(const Invocation& invocatio
       fs::create_directories(named->parent_path(), ignored);
       path = named->string();
     }
-    // A symbolic link stands for its target, made there when missing, as with a text export:
-    // the run is made beside the file it goes into and linked into place.
-    const Result<fs::path> target = final_target(path);
-    if (!target) {
-      return ErrorText{path + ": cannot write there: " + target.error()};
-    }
-    path = target->string();
     ArchiveWait wait;
     wait.longest = options.archive_wait;
     wait.stop = stop;

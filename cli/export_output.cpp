@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "cli/final_target.h"
+#include "text/final_target.h"
 #include "text/temporary_name.h"
 
 namespace hc {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/final_target.h"
+#include "text/final_target.h"
 #include "text/trim.h"
 
 namespace hc {

@@ -1,4 +1,4 @@
-#include "cli/final_target.h"
+#include "text/final_target.h"
 
 #include <cerrno>
 #include <cstring>
