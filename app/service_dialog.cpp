@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "app/code_page_qstring.h"
@@ -34,19 +32,24 @@ constexpr FieldDesign field_designs[] = {
     {setting_keys::enc_sec_key, window_texts::enc_sec_key_field, true},
 };
 
-// The file's text, empty when there is none yet. An unreadable file is left to the check of the
-// text the dialog would write, which then fails and says so.
-std::string text_of(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
+// The file's text, read as every start reads it; empty when there is none yet.
+Result<std::string> text_of(const std::filesystem::path& file) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(file, ignored)) {
+    return std::string();
+  }
+  return read_settings_file_text(file);
 }
 
 }  // namespace
 
 ServiceDialog::ServiceDialog(SettingsPlace place, QWidget* parent)
-    : QDialog(parent), place_(std::move(place)), file_text_(text_of(place_.file)) {
+    : QDialog(parent), place_(std::move(place)) {
+  if (Result<std::string> text = text_of(place_.file)) {
+    file_text_ = std::move(text).value();
+  } else {
+    unreadable_ = text.error();
+  }
   setWindowTitle(QString::fromUtf8(window_texts::service_dialog_title));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -95,7 +98,9 @@ ServiceDialog::ServiceDialog(SettingsPlace place, QWidget* parent)
   file_problem_ = new QLabel(this);
   file_problem_->setTextFormat(Qt::PlainText);
   file_problem_->setWordWrap(true);
-  file_problem_->hide();
+  // A file that cannot be read is never written over: what it holds would be lost.
+  file_problem_->setText(QString::fromStdString(unreadable_.value_or("")));
+  file_problem_->setVisible(unreadable_.has_value());
   layout->addWidget(file_problem_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -151,10 +156,11 @@ void ServiceDialog::accept() {
   Result<ServiceSettings> settings =
       entries ? resolve_settings(file_name, *entries, place_.service_root)
               : Result<ServiceSettings>(ErrorText{entries.error()});
-  std::optional<std::string> problem;
-  if (!settings) {
+  std::optional<std::string> problem = unreadable_;
+  if (!problem && !settings) {
     problem = settings.error();
-  } else {
+  }
+  if (!problem) {
     problem = write_settings_file(place_.file, text);
   }
   if (problem) {

@@ -47,7 +47,8 @@ class ServiceDialog final : public QDialog {
   void tell(const Field& field, const QString& problem);
 
   SettingsPlace place_;
-  std::string file_text_;  // the file as it was when the dialog opened
+  std::string file_text_;                  // the file as it was when the dialog opened
+  std::optional<std::string> unreadable_;  // why the file could not be read then
   std::vector<Field> fields_;
   QLabel* file_problem_ = nullptr;
   std::optional<ServiceSettings> written_;

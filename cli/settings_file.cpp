@@ -151,13 +151,20 @@ Result<std::vector<SettingsEntry>> read_settings_text(std::string_view file_name
   return entries;
 }
 
-Result<std::vector<SettingsEntry>> read_settings_file(const fs::path& file) {
-  const std::string file_name = file.string();
-  const Result<std::string> text = read_file(file);
+Result<std::string> read_settings_file_text(const fs::path& file) {
+  Result<std::string> text = read_file(file);
   if (!text) {
-    return ErrorText{file_name + ": cannot read the settings file: " + text.error()};
+    return ErrorText{file.string() + ": cannot read the settings file: " + text.error()};
   }
-  return read_settings_text(file_name, *text);
+  return text;
+}
+
+Result<std::vector<SettingsEntry>> read_settings_file(const fs::path& file) {
+  const Result<std::string> text = read_settings_file_text(file);
+  if (!text) {
+    return ErrorText{text.error()};
+  }
+  return read_settings_text(file.string(), *text);
 }
 
 Result<ServiceSettings> resolve_settings(const std::string& file_name,

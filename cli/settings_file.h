@@ -29,7 +29,10 @@ struct SettingsEntry {
 // starting with "#" or ";". The values are not checked here.
 Result<std::vector<SettingsEntry>> read_settings_text(std::string_view file_name,
                                                       std::string_view text);
-// The same, read from the file; a file that cannot be read is named with why.
+// The text of the settings file; one that cannot be read, or is longer than 1 MiB, which no
+// settings file is, is named with why.
+Result<std::string> read_settings_file_text(const std::filesystem::path& file);
+// Its entries, as read_settings_text reads them.
 Result<std::vector<SettingsEntry>> read_settings_file(const std::filesystem::path& file);
 
 // The built-in settings, then the entries, then the --service-root value, each over the one

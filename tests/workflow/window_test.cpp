@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -333,6 +334,35 @@ TEST(UnconfiguredWindow, TheDialogAsksForTheServiceAndTheClickGoesOn) {
   const int songs = app.row_count(ListView::SongList);
   app.click_button();
   EXPECT_EQ(app.row_count(ListView::SongList), 2 * songs);
+}
+
+// A settings file that the dialog cannot read as every start reads it (here, one longer than
+// any settings file) is left as it is, never written over: the dialog says why from the start,
+// and OK changes nothing.
+TEST(UnconfiguredWindow, TheDialogNeverWritesOverAFileItCannotRead) {
+  QTemporaryDir folder;
+  const std::filesystem::path file = folder.filePath("hotcomments.conf").toStdString();
+  const std::string before = "[service]\n" + std::string(1024 * 1024, '#') + "\n";
+  std::ofstream(file) << before;
+  ServiceDialog dialog(SettingsPlace{file, std::nullopt});
+  const QString why = QString::fromStdString(
+      file.string() +
+      ": cannot read the settings file: longer than 1 MiB, which no settings file is");
+  const auto told = [&] {
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      if (label->text() == why && !label->isHidden()) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(told());
+  dialog.findChildren<QLineEdit*>().front()->setText(QStringLiteral("http://127.0.0.1:9"));
+  dialog.accept();
+  EXPECT_FALSE(dialog.written().has_value());
+  EXPECT_TRUE(told());
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
 // The comment requests that reached the service, by thread id.
