@@ -404,6 +404,8 @@ Result<Archive> Archive::check(const std::string& named, ArchiveWait wait) {
     if (!fs::is_directory(folder_of(path), error)) {
       return ErrorText{path + ": cannot make the database there: no such folder"};
     }
+  } else if (status.type() == fs::file_type::directory) {
+    return ErrorText{path + ": is a directory"};  // as a text export says
   } else if (status.type() != fs::file_type::regular) {
     return ErrorText{path + ": not a database file"};
   }

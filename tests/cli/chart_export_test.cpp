@@ -740,7 +740,8 @@ TEST_F(ChartExport, ArchiveRefusesWhatIsNotOneOfOursAndLeavesItAsItWas) {
       {text, ": not an SQLite database (file is not a database)"},
       {newer, ": made by a newer hotcomments (archive version 3; this one knows version 2)"},
       {other, ": a database of another program, not a hotcomments archive"},
-      {folder, ": not a database file"},
+      {folder, ": is a directory"},
+      {"/dev/null", ": not a database file"},
       {taken, ": cannot upgrade the archive from version 1: table comment_texts already exists"},
       {folder_ / "missing" / "comments.db", ": cannot make the database there: no such folder"},
   };
