@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <thread>
 #include <utility>
@@ -53,6 +54,40 @@ QChartView* chart_view(QWidget* parent, const char* name) {
 void set_chart(QChartView& view, std::unique_ptr<QChart> chart) {
   const std::unique_ptr<QChart> previous(view.chart());
   view.setChart(chart.release());
+}
+
+// Keeps the two plots over one stretch of the window, so that a run sits at one x in both: each
+// chart's side margins grow by what the other's axis labels or legend take more than its own.
+// What a chart would take without the extra margin is worked out anew at each layout, so a
+// narrower legend or longer labels after a resize never leave a margin too wide.
+void keep_plot_areas_aligned(QObject& owner, QChart& first, QChart& second) {
+  const std::array<QChart*, 2> charts{&first, &second};
+  const std::array<QMargins, 2> own{first.margins(), second.margins()};
+  const auto align = [charts, own] {
+    std::array<qreal, 2> lefts{};
+    std::array<qreal, 2> rights{};
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+      const QRectF area = charts[i]->plotArea();
+      if (area.isEmpty()) {
+        return;
+      }
+      const QMargins extra = charts[i]->margins() - own[i];
+      lefts[i] = area.left() - extra.left();
+      rights[i] = area.right() + extra.right();
+    }
+    const qreal left = std::ranges::max(lefts);
+    const qreal right = std::ranges::min(rights);
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+      const QMargins wanted =
+          own[i] + QMargins(qRound(left - lefts[i]), 0, qRound(rights[i] - right), 0);
+      if (charts[i]->margins() != wanted) {
+        charts[i]->setMargins(wanted);  // lays the chart out again, which calls this again
+      }
+    }
+  };
+  for (QChart* chart : charts) {
+    QObject::connect(chart, &QChart::plotAreaChanged, &owner, align);
+  }
 }
 
 }  // namespace
@@ -152,6 +187,7 @@ void HistoryWindow::show_read(const HistoryRead& read) {
     places_->setAccessibleDescription(place_description(history));
     set_chart(*likes_, likes_chart(history));
     likes_->setAccessibleDescription(likes_description(history));
+    keep_plot_areas_aligned(*this, *places_->chart(), *likes_->chart());
     ReportModel& model = new_comments_->report_model();
     for (const HistoryComment& comment : history.new_comments) {
       const int row = model.append_row();

@@ -179,6 +179,30 @@ TEST_F(HistoryWindowTest, TimeAxisLabelsAreAllDifferent) {
   }
 }
 
+// A run sits at one x in both plots, though only the likes have a legend and wider numbers,
+// and stays so when the window is made narrower or wider.
+TEST_F(HistoryWindowTest, BothPlotsSpanTheSameStretchOfTheWindow) {
+  add_archive_run(archive(), "2026-01-01T06:00:00Z", {{3, song, {{"一位昵称很长的评论人", "100"}}}});
+  add_archive_run(archive(), "2026-01-02T06:00:00Z", {{1, song, {{"一位昵称很长的评论人", "250000"}}}});
+  const std::unique_ptr<HistoryWindow> window = open();
+  // The left and right ends of a plot's area, in the window's coordinates.
+  const auto ends = [&window](const char* plot) {
+    const QChartView& view = *named<QChartView>(*window, plot);
+    const QRectF area = view.chart()->mapRectToScene(view.chart()->plotArea());
+    const QRect shown = view.mapFromScene(area).boundingRect();
+    return std::pair(view.mapTo(window.get(), shown.topLeft()).x(),
+                     view.mapTo(window.get(), shown.topRight()).x());
+  };
+  for (const int width : {720, 560, 1000}) {
+    window->resize(width, window->height());
+    // The charts lay out after the resize, the margins change, and they lay out once more.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends("排名历史") == ends("点赞历史"); }, 1000))
+        << "window width " << width;
+    const auto [left, right] = ends("排名历史");
+    EXPECT_GT(right - left, width / 3) << "window width " << width;
+  }
+}
+
 TEST_F(HistoryWindowTest, WithoutHistoryOneSentenceNamesTheRunAndTheTimer) {
   for (const bool with_runs : {false, true}) {
     if (with_runs) {
