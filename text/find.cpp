@@ -151,14 +151,20 @@ class CharacterWalk {
   std::size_t next_ = 0;
 };
 
-// The offset of the first (or last) occurrence of target in region that begins on a character
-// and leaves four-byte characters whole, or nothing.
+// The offset of the first (or last) occurrence of target in region that begins on a character,
+// leaves four-byte characters whole and ends within the first end_limit bytes, or nothing.
+// Characters are read from the whole region, so a limit inside a four-byte character does not
+// make its front half one of its own.
 std::optional<std::size_t> search(std::string_view region, std::string_view target,
-                                  bool ignore_case, bool want_last) {
+                                  bool ignore_case, bool want_last,
+                                  std::size_t end_limit = std::string_view::npos) {
   CharacterWalk starts(region);
   CharacterWalk ends(region);
   std::optional<std::size_t> found;
   auto keep_if_whole_characters = [&](std::size_t k) {
+    if (k + target.size() > end_limit) {
+      return false;  // so do all later ones
+    }
     if (!starts.starts_at(k) || !ends.may_end_at(k + target.size())) {
       return true;
     }
@@ -206,11 +212,10 @@ Position reverse_find(std::string_view text, std::string_view target, std::optio
     }
     limit = std::min(limit, static_cast<std::size_t>(*start - 1));
   }
-  const std::string_view region = text.substr(0, limit);
   if (target.empty()) {
-    return region.empty() ? not_found : 1;
+    return limit == 0 ? not_found : 1;
   }
-  const auto offset = search(region, target, ignore_case, true);
+  const auto offset = search(text, target, ignore_case, true, limit);
   return offset ? to_position(*offset) : not_found;
 }
 

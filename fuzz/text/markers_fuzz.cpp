@@ -99,10 +99,10 @@ Position plain_reverse_find(const std::string& text, const std::string& target,
   if (target.empty()) {
     return limit > 0 ? 1 : -1;
   }
-  const std::string region = text.substr(0, limit);
+  // Characters are read from the whole text: the limit may fall inside one.
   Position last = -1;
-  for (std::size_t i = 0; i < region.size(); i += step(region, i)) {
-    if (matches_at(region, i, target, ignore_case)) {
+  for (std::size_t i = 0; i + target.size() <= limit; i += step(text, i)) {
+    if (matches_at(text, i, target, ignore_case)) {
       last = static_cast<Position>(i) + 1;
     }
   }

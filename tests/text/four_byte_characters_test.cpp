@@ -91,6 +91,15 @@ TEST(FourByteCharacters, SplitsTrimsAndMarkerCuts) {
   EXPECT_EQ(text_after(grinning + "=" + note, "=", -1), note);
   EXPECT_EQ(text_before(grinning + note, "\x36\x94"), "");
   EXPECT_EQ(text_after(grinning + note + "x", "\xC1\x39"), "");
+  // A search short of the last byte, or of a given position, that ends inside a four-byte
+  // character does not find its front half there.
+  for (const std::string& front : {grinning.substr(0, 2), grinning.substr(0, 3)}) {
+    SCOPED_TRACE(testing::PrintToString(front));
+    EXPECT_EQ(text_after("x" + grinning, front), "");
+    EXPECT_EQ(text_before("x" + grinning, front, -1), "");
+    EXPECT_EQ(reverse_find("x" + grinning, front, 2 + static_cast<Position>(front.size())), -1);
+    EXPECT_EQ(reverse_find("x" + front, front), 2);  // where it is characters of its own
+  }
 
   EXPECT_EQ(to_upper_ascii("a" + grinning + "b"), "A" + grinning + "B");
   EXPECT_TRUE(equals_ignore_case("X" + note, "x" + note));
