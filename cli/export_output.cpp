@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -90,12 +93,63 @@ Result<OwnedFile> open_special(const std::string& path, bool is_pipe, const std:
   }
 }
 
+// The descriptor of this process that a name stands for, when its links lead to one:
+// /dev/stdout, /dev/fd/2 or /proc/self/fd/3, say. Opening such a name would open the file behind
+// the descriptor anew (at its start, where the shell's >> appends), and replacing it would
+// replace that file, losing what others wrote into it; the descriptor itself is written to.
+std::optional<int> descriptor_named(fs::path path) {
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  std::error_code error;
+  path = fs::absolute(path, error);
+  for (int links = 0; links < 40; ++links) {
+    const std::string name = path.lexically_normal().string();
+    for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                      std::string("/proc/thread-self/fd/"), own}) {
+      if (name.starts_with(folder) && name.size() > folder.size() &&
+          name.size() - folder.size() < 10 &&
+          std::ranges::all_of(name.substr(folder.size()),
+                              [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::stoi(name.substr(folder.size()));
+      }
+    }
+    if (!fs::is_symlink(fs::symlink_status(path, error))) {
+      return std::nullopt;
+    }
+    const fs::path link = fs::read_symlink(path, error);
+    if (error) {
+      return std::nullopt;
+    }
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, std::FILE* out,
                                         const std::stop_token& stop) {
   if (!path || *path == standard_output) {
     return spooled(out);
+  }
+  if (const std::optional<int> descriptor = descriptor_named(*path)) {
+    if (*descriptor == ::fileno(out)) {
+      return spooled(out);
+    }
+    if (const int flags = ::fcntl(*descriptor, F_GETFL);
+        flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
+      return ErrorText{*path + ": cannot write there: it is open for reading only"};
+    }
+    const int copy = ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 3);
+    OwnedFile device(copy >= 0 ? ::fdopen(copy, "wb") : nullptr);
+    if (device == nullptr) {
+      const int why = errno;
+      if (copy >= 0) {
+        ::close(copy);
+      }
+      return ErrorText{*path + ": cannot write there: " + std::strerror(why)};
+    }
+    std::FILE* to = device.get();
+    return spooled(to, std::move(device));
   }
   std::error_code error;
   const fs::file_status status = fs::status(*path, error);  // through every link

@@ -24,8 +24,9 @@ using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 // stays as it was.
 //
 // A symbolic link stays: its target receives the text, through a temporary file beside the
-// target. A device or a named pipe (/dev/null, /dev/stdout, a FIFO) is never replaced: it
-// receives the text as standard output does. A write past the file size limit (ulimit -f)
+// target. A device or a named pipe (/dev/null, a FIFO) is never replaced: it receives the text
+// as standard output does. Nor is a name of one of the process's descriptors (/dev/stdout,
+// /dev/fd/2): the descriptor receives the text, at its own place in its file. A write past the file size limit (ulimit -f)
 // fails with EFBIG like any other failed write, once SIGXFSZ is ignored (run_export does so).
 class ExportOutput {
  public:

@@ -401,6 +401,44 @@ TEST_F(ChartProgram, OutputToAPipeOrADeviceGoesIntoIt) {
   }
 }
 
+// A name of one of the program's descriptors writes into that descriptor, at its place in its
+// file: what the shell or others wrote there before and after stays. Replacing the file, as a
+// named file is replaced, would lose it.
+TEST_F(ChartProgram, OutputToADescriptorsNameGoesIntoTheDescriptor) {
+  const fs::path log = folder_ / "log.txt";
+  for (const QStringList& arguments : both_exports({})) {
+    const std::string expected = run_in(folder_, arguments).out;
+    ASSERT_FALSE(expected.empty());
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/dev/stderr"}) {
+      SCOPED_TRACE(arguments.join(' ').toStdString() + " --output " + name);
+      std::ofstream(log, std::ios::trunc) << "earlier lines\n";
+      QProcess process;
+      process.setProcessEnvironment(program_environment());
+      process.setWorkingDirectory(QString::fromStdString(folder_.string()));
+      const QString appended = QString::fromStdString(log.string());
+      if (std::string_view(name) == "/dev/stderr") {
+        process.setStandardErrorFile(appended, QIODevice::Append);
+      } else {
+        process.setStandardOutputFile(appended, QIODevice::Append);
+      }
+      const ProgramRun run = run_program(process, arguments + QStringList{"--output", name});
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(file_bytes(log), "earlier lines\n" + expected);
+      EXPECT_EQ(names_in(folder_), std::vector<std::string>{"log.txt"});
+    }
+  }
+  // Standard input, open for reading, is no place for rows, and the file behind it stays.
+  QProcess reading;
+  reading.setProcessEnvironment(program_environment());
+  reading.setStandardInputFile(QString::fromStdString(log.string()));
+  const ProgramRun refused =
+      run_program(reading, both_exports({}).front() + QStringList{"--output", "/dev/stdin"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.err,
+            "hotcomments: /dev/stdin: cannot write there: it is open for reading only\n");
+  EXPECT_EQ(file_bytes(log).substr(0, 14), "earlier lines\n");
+}
+
 // Past the file size limit the write fails: the export says so, exits 1 and leaves the older
 // file as it was, with no temporary file beside it.
 TEST_F(ChartProgram, AFileSizeLimitFailsTheExportAndLeavesNothing) {
