@@ -343,24 +343,40 @@ std::string uri_path(const std::string& path) {
   return uri;
 }
 
+// Opens a file whose folder this process cannot write. The log of a connection that another
+// process holds open may hold runs that are not yet in the file: SQLite reads through it when
+// the log and its shared memory are there. Without them SQLite could make none, and the file is
+// read as it stands.
+Result<SqliteDatabase> open_read_only(const std::string& file) {
+  // "file://" gives the URI an empty authority, so that a path that begins with "//" is a path.
+  const std::string uri = "file://" + uri_path(fs::absolute(file).string());
+  constexpr int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+  if (Result<SqliteDatabase> opened = SqliteDatabase::open(uri + "?mode=ro", flags); opened) {
+    SqliteDatabase through_log = std::move(opened).value();
+    if (through_log.execute("SELECT count(*) FROM sqlite_schema")) {
+      return through_log;
+    }
+  }
+  return SqliteDatabase::open(uri + "?immutable=1", flags);
+}
+
 }  // namespace
 
 Result<SqliteDatabase> open_archive_for_reading(const std::string& path, const ArchiveWait& wait) {
+  // A symbolic link stands for its target, whose folder decides how it can be read.
+  const Result<fs::path> target = final_target(path);
+  const std::string file = target ? target->string() : path;
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::file_status status = fs::status(file, error);
   if (status.type() == fs::file_type::not_found) {
     return ErrorText{path + ": no archive there"};
   }
   if (status.type() != fs::file_type::regular) {
     return ErrorText{path + ": not a database file"};
   }
-  const bool read_only = !writable(folder_of(path)) || !writable(path);
-  // SQLite could make no journal, log or shared memory beside it: read the file as it stands.
+  const bool read_only = !writable(folder_of(file)) || !writable(file);
   Result<SqliteDatabase> opened =
-      read_only
-          ? SqliteDatabase::open("file:" + uri_path(fs::absolute(path).string()) + "?immutable=1",
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
-          : SqliteDatabase::open(path, SQLITE_OPEN_READWRITE);
+      read_only ? open_read_only(file) : SqliteDatabase::open(file, SQLITE_OPEN_READWRITE);
   if (!opened) {
     return ErrorText{path + ": cannot open the database: " + opened.error()};
   }

@@ -38,8 +38,12 @@ std::int64_t SqliteStatement::number(int column) {
 }
 
 Result<SqliteDatabase> SqliteDatabase::open(const std::string& path, int flags) {
+  // Debian's SQLite reads every name that begins with "file:" as a URI, whatever the flags say:
+  // a file of such a name is named through its folder instead.
+  const bool named_like_uri = (flags & SQLITE_OPEN_URI) == 0 && path.starts_with("file:");
   sqlite3* handle = nullptr;
-  const int result = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  const int result =
+      sqlite3_open_v2((named_like_uri ? "./" + path : path).c_str(), &handle, flags, nullptr);
   SqliteDatabase database(handle);  // owns the handle, which SQLite gives even on failure
   if (result != SQLITE_OK) {
     return ErrorText{handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(result)};

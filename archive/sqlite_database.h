@@ -40,7 +40,8 @@ class SqliteStatement {
 
 class SqliteDatabase {
  public:
-  // sqlite3_open_v2 with these flags (SQLITE_OPEN_READWRITE, SQLITE_OPEN_CREATE, ...). On
+  // sqlite3_open_v2 with these flags (SQLITE_OPEN_READWRITE, SQLITE_OPEN_CREATE, ...). The path
+  // names a file, even one that begins with "file:", unless the flags hold SQLITE_OPEN_URI. On
   // failure, SQLite's message.
   static Result<SqliteDatabase> open(const std::string& path, int flags);
 

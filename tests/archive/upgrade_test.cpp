@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 
@@ -84,9 +85,11 @@ TEST_F(Upgrade, AFileThatCannotBeUpgradedIsLeftAsItWas) {
 }
 
 // A reader that cannot write the folder (the history of someone else's archive): SQLite could
-// make no shared memory for the write-ahead log there, so the file is read as it stands. A
-// version 1 archive there cannot be upgraded and is refused, left as it was. Root may write
-// anywhere, so the reader runs as nobody then, in a child process.
+// make no shared memory for the write-ahead log there, so the file is read as it stands, or
+// through the log that another program's open connection keeps there. The folder decides, also
+// for a link to the file from a folder the reader may write. A version 1 archive there cannot
+// be upgraded and is refused, left as it was. Root may write anywhere, so the reader runs as
+// nobody then, in a child process.
 TEST_F(Upgrade, AReaderThatCannotWriteTheFolderReadsTheFileAsItStands) {
   const fs::path shut = folder_ / "shut";
   fs::create_directory(shut);
@@ -100,6 +103,19 @@ TEST_F(Upgrade, AReaderThatCannotWriteTheFolderReadsTheFileAsItStands) {
   fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read |
                             fs::perms::others_exec);
+  // The file itself may be the reader's to write; its folder is what SQLite needs.
+  fs::permissions(current, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                               ~fs::perms::others_exec);
+  fs::create_symlink(current, folder_ / "link.sqlite");
+  fs::permissions(folder_, fs::perms::all);
+  // Another program holds the archive open with a run that is in its log, not yet in the file.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(current.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder,
+                         "PRAGMA wal_autocheckpoint = 0; INSERT INTO runs(started_at, finished_at, "
+                         "service_root, songs, failed) VALUES ('in the log', '', '', 0, 0)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
 
   // The child's exit code: 0 when both did as they should, else which did not.
   const pid_t child = ::fork();
@@ -121,6 +137,21 @@ TEST_F(Upgrade, AReaderThatCannotWriteTheFolderReadsTheFileAsItStands) {
     if (statement.step() != SQLITE_ROW || statement.number(0) != 210) {
       ::_exit(13);
     }
+    Result<SqliteStatement> logged =
+        database.prepare("SELECT count(*) FROM runs WHERE started_at = 'in the log'");
+    if (!logged) {
+      ::_exit(16);
+    }
+    SqliteStatement logged_count = std::move(logged).value();
+    if (logged_count.step() != SQLITE_ROW || logged_count.number(0) != 1) {
+      ::_exit(17);
+    }
+    // Named with a leading "//", or through a link in a folder that the reader may write.
+    for (const fs::path& name : {fs::path("/" + current.string()), folder_ / "link.sqlite"}) {
+      if (!open_archive_for_reading(name.string())) {
+        ::_exit(15);
+      }
+    }
     const Result<SqliteDatabase> refused = open_archive_for_reading(old.string());
     ::_exit(!refused && refused.error() == old.string() +
                                                ": an archive of version 1, which can be "
@@ -130,6 +161,7 @@ TEST_F(Upgrade, AReaderThatCannotWriteTheFolderReadsTheFileAsItStands) {
   }
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
+  sqlite3_close(holder);
   fs::permissions(shut, fs::perms::all);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

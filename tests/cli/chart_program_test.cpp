@@ -489,6 +489,25 @@ TEST_F(ChartProgram, AnArchiveThroughASymbolicLinkGoesToItsTarget) {
   EXPECT_EQ(run_count(folder_ / "real" / "runs.sqlite"), 2);
 }
 
+// An archive's name is a file's name, byte for byte, even where SQLite would read it as a URI:
+// each run goes into the file of that name, not into another file or into memory.
+TEST_F(ChartProgram, AnArchiveNamedLikeAUriIsTheFileOfThatName) {
+  for (const char* name : {"file:runs.sqlite", "file:runs.sqlite?mode=memory"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    std::ofstream(folder_ / "runs.sqlite") << "";  // the file a URI of the name would open
+    for (int run = 1; run <= 2; ++run) {
+      const ProgramRun archived =
+          run_in(folder_, chart_wide({"--format", "sqlite", "--output", name}));
+      ASSERT_EQ(archived.exit_code, 0) << archived.err;
+    }
+    EXPECT_EQ(names_in(folder_), (std::vector<std::string>{name, "runs.sqlite"}));
+    EXPECT_EQ(run_count(folder_ / name), 2);
+    EXPECT_EQ(fs::file_size(folder_ / "runs.sqlite"), 0u);
+  }
+}
+
 // A settings file that gives its text once, as --config /dev/stdin or <(...) do, is read once:
 // the run goes into the archive it names, not into the one place.
 TEST_F(ChartProgram, ASettingsFileOnAPipeIsReadOnce) {
