@@ -27,8 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the runs below return when the stop came before they were done; run_export tells it.
+// What the runs below return when the stop came before they were done, and when it came as the
+// rows were going out to a stream, which then has a part of them; run_export tells it.
 constexpr int exit_stopped = -1;
+constexpr int exit_stopped_in_part = -2;
 
 std::string now_utc() {
   return utc_iso_8601(std::chrono::system_clock::now());
@@ -44,6 +46,8 @@ class ChartCommentsSink {
                                       const std::vector<std::vector<std::string>>& comments) = 0;
   [[nodiscard]] virtual bool finish(std::size_t songs, std::size_t failed) = 0;
   virtual std::string error() const = 0;
+  // After a finish() that the stop ended: whether a part of the rows had gone out.
+  virtual bool went_out_in_part() const { return false; }
 };
 
 class TextSink final : public ChartCommentsSink {
@@ -65,6 +69,7 @@ class TextSink final : public ChartCommentsSink {
     return written(output_.write(writer_.end()) && output_.commit());
   }
   std::string error() const override { return error_; }
+  bool went_out_in_part() const override { return output_.went_out_in_part(); }
 
  private:
   bool written(bool ok) {
@@ -148,6 +153,9 @@ int run_table_export(const Invocation& invocation, const ServiceSettings& settin
     return exit_code::failed;
   }
   if (!output.write(write_table(table, invocation.format)) || !output.commit()) {
+    if (stop.stop_requested()) {
+      return output.went_out_in_part() ? exit_stopped_in_part : exit_stopped;
+    }
     std::fprintf(err, "hotcomments: export failed: cannot write the rows: %s\n",
                  std::strerror(errno));
     return exit_code::failed;
@@ -289,7 +297,9 @@ int run_chart_comments_export(const Invocation& invocation, const ProgramSetting
   }
   if (!complete || !sink->finish(songs.size(), left_out.size())) {
     if (stop.stop_requested()) {
-      return exit_stopped;  // while it waited for the archive: nothing was stored
+      // While it waited for the archive, nothing was stored; as the rows went out to a stream,
+      // they may have gone in part.
+      return sink->went_out_in_part() ? exit_stopped_in_part : exit_stopped;
     }
     std::fprintf(err, "hotcomments: export failed: %s\n", sink->error().c_str());
     return exit_code::failed;
@@ -332,6 +342,10 @@ int run_export(const Invocation& invocation, const ProgramSettings& settings, st
           : run_table_export(invocation, settings.service, out, err, interruption.stop_token());
   if (code == exit_stopped) {
     std::fprintf(err, "hotcomments: export stopped; nothing was written\n");
+    return interruption.exit_code();
+  }
+  if (code == exit_stopped_in_part) {
+    std::fprintf(err, "hotcomments: export stopped; only a part of the rows went out\n");
     return interruption.exit_code();
   }
   return code;

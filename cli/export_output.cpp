@@ -1,6 +1,8 @@
 #include "cli/export_output.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,16 +52,41 @@ Result<std::pair<OwnedFile, fs::path>> create_beside(const fs::path& target) {
   return ErrorText{"no free name for a temporary file"};
 }
 
-bool copy_all(std::FILE* from, std::FILE* to) {
-  std::array<char, 65536> buffer{};
+// Copies the spool out, stopping between pieces when `stop` comes: a reader that does not read
+// (a pipe nobody empties) would otherwise hold the export, and Ctrl+C with it, for as long as
+// it likes. Waits for room before each piece, and writes no more than a pipe takes at once then,
+// so that no write waits. Counts in `sent` what went out.
+bool copy_all(std::FILE* from, std::FILE* to, const std::stop_token& stop, std::size_t& sent) {
+  if (std::fflush(to) != 0) {
+    return false;
+  }
+  const int fd = ::fileno(to);
+  std::array<char, PIPE_BUF> buffer{};
   std::rewind(from);
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), from);
-    if (got > 0 && std::fwrite(buffer.data(), 1, got, to) != got) {
-      return false;
+    for (std::size_t done = 0; done < got;) {
+      pollfd room{fd, POLLOUT, 0};
+      const int ready = ::poll(&room, 1, 100);
+      if (stop.stop_requested()) {
+        errno = ECANCELED;
+        return false;
+      }
+      if (ready < 0 && errno != EINTR) {
+        return false;
+      }
+      if (ready <= 0) {
+        continue;
+      }
+      const ssize_t written = ::write(fd, buffer.data() + done, got - done);
+      if (written < 0 && errno != EINTR && errno != EAGAIN) {
+        return false;
+      }
+      done += static_cast<std::size_t>(std::max<ssize_t>(written, 0));
+      sent += static_cast<std::size_t>(std::max<ssize_t>(written, 0));
     }
     if (got < buffer.size()) {
-      return std::ferror(from) == 0 && std::fflush(to) == 0;
+      return std::ferror(from) == 0;
     }
   }
 }
@@ -129,11 +156,11 @@ std::optional<int> descriptor_named(fs::path path) {
 Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, std::FILE* out,
                                         const std::stop_token& stop) {
   if (!path || *path == standard_output) {
-    return spooled(out);
+    return spooled(out, stop);
   }
   if (const std::optional<int> descriptor = descriptor_named(*path)) {
     if (*descriptor == ::fileno(out)) {
-      return spooled(out);
+      return spooled(out, stop);
     }
     if (const int flags = ::fcntl(*descriptor, F_GETFL);
         flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
@@ -149,7 +176,7 @@ Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, 
       return ErrorText{*path + ": cannot write there: " + std::strerror(why)};
     }
     std::FILE* to = device.get();
-    return spooled(to, std::move(device));
+    return spooled(to, stop, std::move(device));
   }
   std::error_code error;
   const fs::file_status status = fs::status(*path, error);  // through every link
@@ -164,7 +191,7 @@ Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, 
     }
     OwnedFile device = std::move(opened).value();
     std::FILE* to = device.get();
-    return spooled(to, std::move(device));
+    return spooled(to, stop, std::move(device));
   }
   const Result<fs::path> resolved = final_target(*path);
   if (!resolved) {
@@ -178,12 +205,15 @@ Result<ExportOutput> ExportOutput::open(const std::optional<std::string>& path, 
   return ExportOutput(std::move(file), std::move(temporary), resolved.value(), nullptr);
 }
 
-Result<ExportOutput> ExportOutput::spooled(std::FILE* out, OwnedFile device) {
+Result<ExportOutput> ExportOutput::spooled(std::FILE* out, const std::stop_token& stop,
+                                           OwnedFile device) {
   OwnedFile spool(std::tmpfile());
   if (spool == nullptr) {
     return ErrorText{std::string("cannot make a temporary file: ") + std::strerror(errno)};
   }
-  return ExportOutput(std::move(spool), {}, {}, out, std::move(device));
+  ExportOutput output(std::move(spool), {}, {}, out, std::move(device));
+  output.stop_ = stop;
+  return output;
 }
 
 ExportOutput::ExportOutput(OwnedFile file, fs::path temporary, fs::path target, std::FILE* out,
@@ -199,7 +229,9 @@ ExportOutput::ExportOutput(ExportOutput&& other) noexcept
       temporary_(std::exchange(other.temporary_, {})),
       target_(std::move(other.target_)),
       out_(other.out_),
-      device_(std::move(other.device_)) {}
+      device_(std::move(other.device_)),
+      stop_(std::move(other.stop_)),
+      sent_(other.sent_) {}
 
 ExportOutput::~ExportOutput() {
   file_.reset();
@@ -217,7 +249,11 @@ bool ExportOutput::commit() {
     return false;
   }
   if (temporary_.empty()) {
-    return copy_all(file_.get(), out_);
+    if (stop_.stop_requested()) {
+      errno = ECANCELED;
+      return false;
+    }
+    return copy_all(file_.get(), out_, stop_, sent_);
   }
   // On the disk before the name moves, so that a crash leaves the old file or the whole new one.
   if (::fsync(::fileno(file_.get())) != 0 || std::fclose(file_.release()) != 0) {

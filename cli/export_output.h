@@ -26,8 +26,9 @@ using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 // A symbolic link stays: its target receives the text, through a temporary file beside the
 // target. A device or a named pipe (/dev/null, a FIFO) is never replaced: it receives the text
 // as standard output does. Nor is a name of one of the process's descriptors (/dev/stdout,
-// /dev/fd/2): the descriptor receives the text, at its own place in its file. A write past the file size limit (ulimit -f)
-// fails with EFBIG like any other failed write, once SIGXFSZ is ignored (run_export does so).
+// /dev/fd/2): the descriptor receives the text, at its own place in its file. A write past the file
+// size limit (ulimit -f) fails with EFBIG like any other failed write, once SIGXFSZ is ignored
+// (run_export does so).
 class ExportOutput {
  public:
   // The name that means standard output.
@@ -47,13 +48,17 @@ class ExportOutput {
   // False when the text could not be written (errno says why).
   [[nodiscard]] bool write(std::string_view text);
   // Makes the text seen: renames the temporary file into place, or copies the spool to the
-  // standard output. False when that failed (errno says why); nothing is seen then but, on
-  // standard output, what went out before the failure.
+  // standard output. False when that failed (errno says why), or when the stop given to open()
+  // came before the copy was done (ECANCELED); nothing is seen then but, on standard output,
+  // what went out before.
   [[nodiscard]] bool commit();
+  // After a commit() that failed: whether part of the text had gone out.
+  bool went_out_in_part() const { return sent_ > 0; }
 
  private:
   // A spool that commit() copies to `out`: standard output, or the device that it then owns.
-  static Result<ExportOutput> spooled(std::FILE* out, OwnedFile device = {});
+  static Result<ExportOutput> spooled(std::FILE* out, const std::stop_token& stop,
+                                      OwnedFile device = {});
   ExportOutput(OwnedFile file, std::filesystem::path temporary, std::filesystem::path target,
                std::FILE* out, OwnedFile device = {});
 
@@ -61,7 +66,9 @@ class ExportOutput {
   std::filesystem::path temporary_;  // empty for the spool, which has no name
   std::filesystem::path target_;
   std::FILE* out_ = nullptr;
-  OwnedFile device_;  // the device or pipe that out_ is, when the name is one
+  OwnedFile device_;      // the device or pipe that out_ is, when the name is one
+  std::stop_token stop_;  // ends the copy of the spool
+  std::size_t sent_ = 0;  // bytes of the spool copied out
 };
 
 }  // namespace hc

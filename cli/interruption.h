@@ -13,7 +13,8 @@ namespace hc {
 // Turns Ctrl+C (SIGINT), SIGTERM and SIGHUP into a stop while an export runs, so that it can
 // cancel its requests and leave nothing half-written instead of dying where it stands. While
 // it lives, those signals are blocked in the thread that made it and in every thread started
-// after it (they inherit the mask), and one thread of its own waits for them.
+// after it (they inherit the mask), and one thread of its own waits for them. A signal that
+// the program was started ignoring stays ignored, as it does for other programs under nohup.
 class Interruption {
  public:
   // `outside` is a stop of the caller's, which stops the export as a signal does.
@@ -40,6 +41,7 @@ class Interruption {
   std::atomic<int> signal_{0};
   std::atomic<bool> ending_{false};
   sigset_t signals_{};
+  int wake_signal_ = 0;  // one of signals_, which ends the waiter; 0 when there is none
   sigset_t old_mask_{};
   std::optional<std::stop_callback<RequestStop>> outside_;
   std::thread waiter_;  // last: it starts once the rest is ready

@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -437,6 +439,69 @@ TEST_F(ChartProgram, OutputToADescriptorsNameGoesIntoTheDescriptor) {
   EXPECT_EQ(refused.err,
             "hotcomments: /dev/stdin: cannot write there: it is open for reading only\n");
   EXPECT_EQ(file_bytes(log).substr(0, 14), "earlier lines\n");
+}
+
+// A stop that comes as the rows go out to a reader that takes none ends the export at once: it
+// says that a part went out, and exits as the signal asks. It waited for the reader before.
+TEST_F(ChartProgram, AStopAsTheRowsGoOutToAReaderThatTakesNoneEndsTheExport) {
+  service_.set_thread("R_SO_4_8",
+                      {demo::make_comments(15, 8, true), demo::make_comments(100, 9, false)});
+  const fs::path pipe = folder_ / "rows";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const QStringList& arguments :
+       {chart_wide({"--output", "rows"}),
+        QStringList{"export", "comments", "R_SO_4_8", "--output", "rows", "--service-root",
+                    QString::fromStdString(service_.root_url())}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    QProcess process;
+    process.setProcessEnvironment(program_environment());
+    process.setWorkingDirectory(QString::fromStdString(folder_.string()));
+    process.start(HOTCOMMENTS_PROGRAM, arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    int queued = 0;
+    for (int wait = 0; wait < 500 && queued < 4096; ++wait) {
+      std::this_thread::sleep_for(milliseconds(10));
+      ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+    }
+    ASSERT_EQ(queued, 4096) << "the rows fill the pipe";
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const bool ended = process.waitForFinished(5000);
+    ::close(reader);  // lets an export that did not end go on, and end
+    ASSERT_TRUE(ended || process.waitForFinished(5000));
+    EXPECT_TRUE(ended) << "the stop waited for the reader";
+    EXPECT_EQ(process.exitCode(), 143);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "hotcomments: export stopped; only a part of the rows went out\n");
+  }
+}
+
+// A signal that the program was started ignoring (nohup, a job in the background) stays
+// ignored: the export goes on and writes its rows.
+TEST_F(ChartProgram, SignalsIgnoredAtTheStartStayIgnored) {
+  const fs::path pipe = folder_ / "rows";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const QStringList arguments = chart_wide({"--output", "rows"});
+  const std::string expected = run_in(folder_, chart_wide({})).out;
+  QProcess process;
+  process.setProcessEnvironment(program_environment());
+  process.setWorkingDirectory(QString::fromStdString(folder_.string()));
+  process.setChildProcessModifier([] {
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGINT, SIG_IGN);
+  });
+  process.start(HOTCOMMENTS_PROGRAM, arguments);
+  ASSERT_TRUE(process.waitForStarted());
+  std::this_thread::sleep_for(milliseconds(300));  // it waits for a reader
+  for (const int signal : {SIGHUP, SIGINT}) {
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+  }
+  ASSERT_FALSE(process.waitForFinished(300)) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(file_bytes(pipe), expected);
+  ASSERT_TRUE(process.waitForFinished(5000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
 // Past the file size limit the write fails: the export says so, exits 1 and leaves the older
