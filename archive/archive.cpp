@@ -114,7 +114,9 @@ class FileBeside {
  public:
   static Result<FileBeside> make(const std::string& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const fs::path name = temporary_name_beside(target, ".new");
+      // SQLite makes its journal or log beside it under its name and "-journal" or "-wal".
+      const fs::path name =
+          temporary_name_beside(target, ".new", std::string_view("-journal").size());
       const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         ::close(fd);

@@ -554,6 +554,26 @@ TEST_F(ChartProgram, AnArchiveThroughASymbolicLinkGoesToItsTarget) {
   EXPECT_EQ(run_count(folder_ / "real" / "runs.sqlite"), 2);
 }
 
+// A name as long as a folder takes (255 bytes, less the archive's "-wal") is written, although
+// the temporary file beside it would take a longer one.
+TEST_F(ChartProgram, NamesAsLongAsAFolderTakesAreWritten) {
+  std::string long_name;
+  while (long_name.size() < 240) {
+    long_name += "\xE8\xAF\x84";  // 评
+  }
+  for (const auto& [format, name] :
+       {std::pair{"tsv", long_name + ".tsv"}, std::pair{"sqlite", long_name + ".sqlite"}}) {
+    SCOPED_TRACE(name.size());
+    ASSERT_LE(name.size(), 251u);
+    const ProgramRun run =
+        run_in(folder_, chart_wide({"--format", format, "--output", QString::fromStdString(name)}));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(folder_ / name));
+  }
+  EXPECT_EQ(names_in(folder_).size(), 2u) << "nothing left beside them";
+  EXPECT_EQ(run_count(folder_ / (long_name + ".sqlite")), 1);
+}
+
 // An archive's name is a file's name, byte for byte, even where SQLite would read it as a URI:
 // each run goes into the file of that name, not into another file or into memory.
 TEST_F(ChartProgram, AnArchiveNamedLikeAUriIsTheFileOfThatName) {
