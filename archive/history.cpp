@@ -99,16 +99,30 @@ Result<SongHistory> read_history(SqliteDatabase& database, const std::string& th
     return latest[a].likes.value_or(-1) > latest[b].likes.value_or(-1);
   });
   order.resize(std::min(order.size(), history_top_comments));
-  std::map<CommentKey, std::size_t> top_line;
+  // A comment posted twice (one nickname, text and time, as a double post is) is one comment
+  // for each copy: the n-th copy in a run, in the list's order, is the n-th in every run.
+  const auto copies = [](const std::vector<HistoryComment>& list) {
+    std::map<CommentKey, std::size_t> seen;
+    std::vector<std::pair<CommentKey, std::size_t>> keys;
+    for (const HistoryComment& comment : list) {
+      CommentKey key = key_of(comment);
+      const std::size_t copy = seen[key]++;
+      keys.emplace_back(std::move(key), copy);
+    }
+    return keys;
+  };
+  const std::vector<std::pair<CommentKey, std::size_t>> latest_keys = copies(latest);
+  std::map<std::pair<CommentKey, std::size_t>, std::size_t> top_line;
   for (const std::size_t i : order) {
-    top_line[key_of(latest[i])] = history.top_comments.size();
+    top_line[latest_keys[i]] = history.top_comments.size();
     history.top_comments.push_back({latest[i], {}});
     history.top_comments.back().likes.resize(history.runs.size());
   }
   for (std::size_t run = 0; run < hot.size(); ++run) {
-    for (const HistoryComment& comment : hot[run]) {
-      if (const auto line = top_line.find(key_of(comment)); line != top_line.end()) {
-        history.top_comments[line->second].likes[run] = comment.likes;
+    const std::vector<std::pair<CommentKey, std::size_t>> keys = copies(hot[run]);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (const auto line = top_line.find(keys[i]); line != top_line.end()) {
+        history.top_comments[line->second].likes[run] = hot[run][i].likes;
       }
     }
   }

@@ -135,6 +135,21 @@ TEST_F(SongHistoryTest, PlacesLikesOfTheTopFiveAndTheNewHotComments) {
   EXPECT_EQ(code_page_to_utf8(history.new_comments[4].time), "2021年1月1日8时");
 }
 
+// A double post (one nickname, text and time) is a line for each copy, not one line that each
+// copy writes over.
+TEST_F(SongHistoryTest, ACommentPostedTwiceHasALineForEachCopy) {
+  add_run("2026-01-01T06:00:00Z", {{1, the_song, {{"双", "100"}, {"双", "300"}, {"单", "50"}}}});
+  add_run("2026-01-02T06:00:00Z", {{1, the_song, {{"双", "110"}, {"单", "55"}, {"双", "320"}}}});
+  const Result<SongHistory> read = read_song_history(path(), the_song);
+  ASSERT_TRUE(read) << read.error();
+  std::vector<std::pair<std::string, Likes>> lines;
+  for (const LikesLine& line : read->top_comments) {
+    lines.emplace_back(code_page_to_utf8(line.comment.nickname), line.likes);
+  }
+  EXPECT_EQ(lines, (std::vector<std::pair<std::string, Likes>>{
+                       {"双", {300, 320}}, {"双", {100, 110}}, {"单", {50, 55}}}));
+}
+
 TEST_F(SongHistoryTest, OneRunHoldingTheSongComparesWithNothing) {
   add_run("2026-01-01T06:00:00Z", {{4, the_song, {{"阿甲", "100"}}}});
   const Result<SongHistory> history = read_song_history(path(), the_song);
