@@ -256,6 +256,12 @@ int run_chart_comments_export(const Invocation& invocation, const ProgramSetting
     songs.push_back(song_cells(row));
     thread_ids.push_back(row[SongColumn::comment_thread_id]);
   }
+  // A chart without a song is an empty list to a text export, but to the archive a run that its
+  // history would show as every song gone from the chart.
+  if (songs.empty() && invocation.format == ExportFormat::sqlite) {
+    std::fprintf(err, "hotcomments: export failed: the chart holds no song; nothing was stored\n");
+    return exit_code::failed;
+  }
   if (!sink->begin()) {
     std::fprintf(err, "hotcomments: export failed: %s\n", sink->error().c_str());
     return exit_code::failed;

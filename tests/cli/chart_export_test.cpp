@@ -366,6 +366,16 @@ TEST_F(ChartExport, ARunInWhichEverySongWasLeftOutWritesNothing) {
   }
   EXPECT_EQ(file_bytes(file), older);
   EXPECT_EQ(query(database, runs), (std::vector<std::vector<std::string>>{{"1"}}));
+
+  // A chart without a song is an empty list to a text export, but no run for the archive.
+  set_chart(0);
+  const ExportRun empty = run(chart_wide());
+  EXPECT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_EQ(empty.out.find('\n') + 1, empty.out.size()) << "the header alone";
+  const ExportRun none = run(archiving(database));
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.err, "hotcomments: export failed: the chart holds no song; nothing was stored\n");
+  EXPECT_EQ(query(database, runs), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 // A thread id that would clear the screen, set the terminal's title and overwrite its own line
