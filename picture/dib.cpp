@@ -235,9 +235,13 @@ class PixelRows {
         return drew;
       }
       if (count > 0) {
-        for (int i = 0; i < count; ++i) {
-          put_run_pixel(x++, file_row, run_index(value, i));
+        // Only what falls within the row is drawn: a file of runs past its right edge would
+        // otherwise cost work for every pixel it does not draw.
+        const std::int64_t inside = std::clamp<std::int64_t>(header_.width - x, 0, count);
+        for (int i = 0; i < inside; ++i) {
+          put_run_pixel(x + i, file_row, run_index(value, i));
         }
+        x += count;
         drew = true;
         continue;
       }

@@ -45,6 +45,25 @@ void decode(benchmark::State& state, PictureKind kind) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
+// A hostile file of the avatar's largest size (16 MiB): a BMP of one pixel whose run-length
+// data repeats a run of 255 pixels past the row's end, which draws nothing.
+void decode_runs_past_the_edge(benchmark::State& state) {
+  FileBytes bytes = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0,  // file header, data at 58
+                     40,  0,   0, 0, 1, 0, 0, 0, 1, 0, 0,  0, 1, 0, 8, 0,  // 1 x 1, 8 bits
+                     1,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0,  // RLE8
+                     1,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0};             // one colour: black
+  bytes.resize(16 * 1024 * 1024);
+  for (std::size_t i = 58; i + 1 < bytes.size(); i += 2) {
+    bytes[i] = 0xFF;
+  }
+  for (auto _ : state) {
+    auto picture = hc::decode_picture(bytes);
+    benchmark::DoNotOptimize(picture);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(decode_runs_past_the_edge)->Unit(benchmark::kMillisecond);
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Args({64, 56})->Args({640, 480});
 }
