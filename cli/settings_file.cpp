@@ -189,7 +189,12 @@ Result<ServiceSettings> resolve_settings(const std::string& file_name,
     }
     settings = std::move(set).value();
   }
-  const bool file_names_host = find_entry(entries, setting_keys::host) != nullptr;
+  // A host left empty ("host =") is none, as the service dialog leaves it out.
+  const SettingsEntry* const host = find_entry(entries, setting_keys::host);
+  const bool file_names_host = host != nullptr && !host->value.empty();
+  if (host != nullptr && host->value.empty()) {
+    settings.service_host = settings_for_root(settings.service_root_url).service_host;
+  }
   const auto use_root = [&](const std::string& root) {
     settings.service_root_url = settings_for_root(root).service_root_url;
     if (!file_names_host) {

@@ -234,6 +234,16 @@ TEST(Settings, BuiltInThenFileThenServiceRoot) {
        "http://option.example",
        "http://option.example",
        "named.example"},
+      // A host left empty is none: the root's, never an empty Host line.
+      {{{"host", "", 1}, {"root_url", "http://file.example:82", 2}},
+       std::nullopt,
+       "http://file.example:82",
+       "file.example:82"},
+      {{{"root_url", "http://file.example:82", 1}, {"host", "", 2}},
+       "http://option.example",
+       "http://option.example",
+       "option.example"},
+      {{{"host", "", 1}}, std::nullopt, built_in.service_root_url, built_in.service_host},
   };
   for (const Case& c : cases) {
     const Result<ServiceSettings> resolved = resolve_settings("f", c.entries, c.service_root);
