@@ -54,6 +54,12 @@ bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// What a host name (or an IPv4 address) is made of.
+bool is_host_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_';
+}
+
 // Printable ASCII without the space: what a cookie name or a form value may hold.
 bool is_visible_ascii(char c) {
   return c > ' ' && c < '\x7f';
@@ -126,6 +132,12 @@ Result<std::string> checked_root_url(std::string_view url) {
   }
   if (colon != std::string_view::npos && !is_port(authority.substr(colon + 1))) {
     return ErrorText{"the port is not a number from 1 to 65535"};
+  }
+  // A name or an IPv4 address: anything else no connection could be made to, and the request
+  // would fail as if the network had.
+  if (!std::ranges::all_of(authority.substr(0, colon), is_host_character)) {
+    return ErrorText{
+        "the host holds a character other than a letter, a digit, \"-\", \".\" or \"_\""};
   }
   if (authority_end != std::string_view::npos && rest.substr(authority_end) != "/") {
     return ErrorText{"the address has a path, a query or a fragment (give scheme, host and port)"};

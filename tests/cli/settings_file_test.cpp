@@ -142,6 +142,8 @@ TEST(Settings, RootAddresses) {
   };
   const std::string not_an_address = "not an http:// or https:// address with a host";
   const std::string bad_port = "the port is not a number from 1 to 65535";
+  const std::string bad_host =
+      "the host holds a character other than a letter, a digit, \"-\", \".\" or \"_\"";
   const std::string path =
       "the address has a path, a query or a fragment (give scheme, host and port)";
   const std::vector<Case> cases = {
@@ -173,6 +175,12 @@ TEST(Settings, RootAddresses) {
       {.root = "http://h?x=1", .problem = path},
       {.root = "http://h/?x=1", .problem = path},
       {.root = "http://h#top", .problem = path},
+      {.root = "http://my_host-2.example.:8080"},
+      {.root = "http://a,b:80", .problem = bad_host},
+      {.root = "http://a\"b", .problem = bad_host},
+      {.root = "http://a{b}", .problem = bad_host},
+      {.root = "http://a<b", .problem = bad_host},
+      {.root = "http://a%62", .problem = bad_host},
       {.root = "http://h/a b",
        .problem = "the address holds a blank, a control character or a "
                   "non-ASCII character"},
