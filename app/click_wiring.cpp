@@ -1,5 +1,8 @@
 #include "app/click_wiring.h"
 
+#include <QGuiApplication>
+#include <QTimer>
+
 #include <string>
 #include <utility>
 
@@ -91,8 +94,15 @@ void wire_song_pages(MainWindow& window, const Workflow& workflow, WindowControl
                      UrlOpener open) {
   if (!open) {
     open = [&window, &controls](const QUrl& url) {
-      open_in_browser(url, window, [&controls, url](const std::string& why) {
-        controls.report_page_failure(url.toString().toStdString(), why);
+      // Once the row menu that asked has closed and the window system has given the focus
+      // back (a round trip to the X server: it comes as an event of its own, after the menu's
+      // loop has ended). A failure told at once (no xdg-open to start) would show its tip while
+      // the menu is open, and the focus coming back would hide the tip.
+      QTimer::singleShot(0, &window, [&window, &controls, url] {
+        QGuiApplication::sync();
+        open_in_browser(url, window, [&controls, url](const std::string& why) {
+          controls.report_page_failure(url.toString().toStdString(), why);
+        });
       });
     };
   }

@@ -1,5 +1,8 @@
 #include <QDir>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QToolTip>
 
@@ -8,6 +11,8 @@
 #include <vector>
 
 #include "app/click_wiring.h"
+#include "app/list_columns.h"
+#include "app/report_view.h"
 #include "tests/app/window_fixture.h"
 #include "workflow/workflow.h"
 
@@ -89,6 +94,35 @@ TEST_F(SongPageTest, AFailedOpenIsToldAtTheListAndOnStderr) {
   QFile asked(bin.filePath("asked"));
   ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
   EXPECT_EQ(asked.readAll().trimmed().toStdString(), url);
+}
+
+// Chosen in the row menu, a failure told at once (no xdg-open at all) is told once the menu has
+// closed: the focus that comes back to the list as it closes would hide a tip shown before.
+TEST_F(SongPageTest, AFailureFromTheRowMenuIsToldOnceTheMenuHasClosed) {
+  activate();
+  ReportView& songs = window.song_list();
+  const int row = controls.insert_row(ListView::SongList);
+  controls.set_cell_text(ListView::SongList, row, index_of(SongColumn::id), "186016");
+  songs.setFocus();
+  songs.setCurrentIndex(songs.model()->index(row, 0));
+  QToolTip::hideText();
+  QTest::qWait(400);
+  QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            songs.viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(songs.viewport(), &request);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().at(1)->text(), QString::fromUtf8("打开歌曲页面"));
+  menu->setActiveAction(menu->actions().at(1));
+  ::testing::internal::CaptureStderr();
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+  QTest::qWait(200);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QString::fromUtf8("无法打开歌曲页面"));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("xdg-open could not be started"),
+            std::string::npos);
 }
 
 // A browser that stays in the foreground keeps xdg-open running: nothing waits for it, and
