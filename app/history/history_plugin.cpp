@@ -9,6 +9,8 @@ void HistoryPlugin::show_history(const HistorySong& song, const std::string& arc
     window = new HistoryWindow(song, archive_path, parent);  // the parent owns it
     window->setAttribute(Qt::WA_DeleteOnClose);
   }
+  // A window minimised before comes back as it was; show() alone leaves it minimised.
+  window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   window->show();
   window->raise();
   window->activateWindow();

@@ -63,6 +63,13 @@ TEST(HistoryMenu, LoadsTheModuleOnFirstUseAndKeepsOneWindowASong) {
   EXPECT_EQ(history_windows().size(), 1u);
   menu.open(0);
   EXPECT_EQ(history_windows().size(), 1u) << "a second 历史… for the song raises its window";
+  // Even when it was minimised: it comes back as it was before.
+  QWidget* shown = history_windows().front();
+  shown->showMinimized();
+  ASSERT_TRUE(QTest::qWaitFor([shown] { return shown->isMinimized(); }));
+  menu.open(0);
+  EXPECT_FALSE(shown->isMinimized());
+  EXPECT_TRUE(shown->isVisible());
   menu.open(1);
   const std::vector<QWidget*> open = history_windows();
   ASSERT_EQ(open.size(), 2u);
