@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <array>
@@ -45,7 +47,9 @@ QChartView* chart_view(QWidget* parent, const char* name) {
   auto* view = new QChartView(parent);
   view->setAccessibleName(QString::fromUtf8(name));
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(200);
+  // Low enough that the window fits a laptop's screen at 150 % (533 logical pixels high) with
+  // its list; the plots take most of any height beyond.
+  view->setMinimumHeight(120);
   view->setFocusPolicy(Qt::TabFocus);  // a screen reader reaches its description by Tab
   return view;
 }
@@ -90,6 +94,32 @@ void keep_plot_areas_aligned(QObject& owner, QChart& first, QChart& second) {
   }
 }
 
+// As many ticks on a plot's value axis as its labels have room for in the plot's height: 5, 3
+// or 2, each of which keeps the places whole; closer labels would be cut to "…". Likes get
+// round numbers again for each count, from the range the plot was made with.
+void keep_value_labels_readable(QObject& owner, QChart& chart) {
+  for (QAbstractAxis* axis : chart.axes(Qt::Vertical)) {
+    auto* values = qobject_cast<QValueAxis*>(axis);
+    if (values == nullptr) {
+      continue;
+    }
+    const auto fit = [&chart, values, low = values->min(), high = values->max()] {
+      const qreal room =
+          chart.plotArea().height() / (1.5 * QFontMetricsF(values->labelsFont()).height());
+      const int ticks = room >= 4 ? 5 : room >= 2 ? 3 : 2;
+      if (values->tickCount() == ticks) {
+        return;
+      }
+      values->setTickCount(ticks);
+      if (!values->isReverse()) {
+        values->setRange(low, high);
+        values->applyNiceNumbers();
+      }
+    };
+    QObject::connect(&chart, &QChart::plotAreaChanged, &owner, fit);
+  }
+}
+
 }  // namespace
 
 QString no_history_text() {
@@ -107,7 +137,7 @@ HistoryWindow::HistoryWindow(const HistorySong& song, std::string archive_path, 
   setObjectName(QStringLiteral("HistoryWindow"));
   setWindowTitle(QStringLiteral("历史 - ") + song.title);
   // Never larger than the screen's free area, leaving room for a frame, and centred on it.
-  QSize size(720, 600);
+  QSize size(720, 640);
   if (const QScreen* screen =
           parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -188,6 +218,8 @@ void HistoryWindow::show_read(const HistoryRead& read) {
     set_chart(*likes_, likes_chart(history));
     likes_->setAccessibleDescription(likes_description(history));
     keep_plot_areas_aligned(*this, *places_->chart(), *likes_->chart());
+    keep_value_labels_readable(*this, *places_->chart());
+    keep_value_labels_readable(*this, *likes_->chart());
     ReportModel& model = new_comments_->report_model();
     for (const HistoryComment& comment : history.new_comments) {
       const int row = model.append_row();

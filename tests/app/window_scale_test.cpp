@@ -1,13 +1,21 @@
 // The window on a laptop's screen at 150 % and 200 %: run by CTest with QT_SCALE_FACTOR and the
 // screen's size in device pixels (HOTCOMMENTS_TEST_SCREEN) set, once per scale.
 
+#include <QChartView>
+#include <QGraphicsTextItem>
 #include <QScreen>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/history/history_window.h"
 #include "app/main_window.h"
 #include "app/window_layout.h"
+#include "tests/app/small_archive.h"
+#include "tests/support/test_folder.h"
 
 namespace hc::testing {
 namespace {
@@ -36,6 +44,47 @@ TEST(ScaledWindow, FitsTheScreenWithEveryControlWhole) {
     const auto* widget = window.findChild<QWidget*>(QString::fromLatin1(name));
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()));
+  }
+}
+
+// The history window too, with its plots and its list of new hot comments whole.
+TEST(ScaledWindow, TheHistoryWindowFitsTheScreenWithItsListWhole) {
+  TestFolder folder{"hotcomments_scaled_history"};
+  const std::filesystem::path archive = folder.path() / "archive.sqlite";
+  add_archive_run(archive, "2026-01-01T06:00:00Z", {{3, "R_SO_4_7", {{"阿甲", "100"}}}});
+  add_archive_run(archive, "2026-01-02T06:00:00Z",
+                  {{1, "R_SO_4_7", {{"阿甲", "150"}, {"阿乙", "20"}, {"丙", "7"}}}});
+  HistoryWindow window(HistorySong{QStringLiteral("R_SO_4_7"), QStringLiteral("《歌》")},
+                       archive.string());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.loaded(); }, 5000));
+  QTest::qWait(50);  // the plots and the list shown lay the window out again
+
+  const QRect area = window.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window.frameGeometry()))
+      << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " in "
+      << area.width() << "x" << area.height();
+  for (const char* name : {"排名历史", "点赞历史", "新的热评"}) {
+    SCOPED_TRACE(name);
+    QWidget* part = nullptr;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+      if (widget->accessibleName() == QString::fromUtf8(name)) {
+        part = widget;
+      }
+    }
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(window.rect().contains(part->geometry()));
+    EXPECT_GE(part->height(), 60) << "room for more than a header and a row";
+    // Every label of a plot whole: Qt Charts cuts labels that have no room to "...".
+    if (const auto* plot = qobject_cast<QChartView*>(part)) {
+      for (const QGraphicsItem* item : plot->scene()->items()) {
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item)) {
+          EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("...")) ||
+                       text->toPlainText().contains(QChar(0x2026)))
+              << text->toPlainText().toStdString();
+        }
+      }
+    }
   }
 }
 
