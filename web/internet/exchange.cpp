@@ -309,8 +309,10 @@ class Transfer {
       return FailureKind::redirect_refused;
     }
     const std::string url = location;
+    // Only http and https: libcurl would refuse any other scheme it knows (ftp://, say) only
+    // once it tried, as a transfer that broke off.
     const std::string target_origin = origin_of(location);
-    if (target_origin.empty()) {
+    if (!target_origin.starts_with("http://") && !target_origin.starts_with("https://")) {
       return FailureKind::redirect_refused;
     }
     long status = 0;

@@ -131,6 +131,21 @@ TEST(RedirectOfAPost, BodyNeverGoesToAnotherOrigin) {
   }
 }
 
+// A redirect elsewhere than to http or https is refused at once, like one that names nothing
+// to go to: one request, and a refusal that is not tried again, not a broken transfer.
+TEST(RedirectElsewhere, IsRefusedAfterOneRequest) {
+  for (const char* location : {"ftp://127.0.0.1/x", "file:///etc/passwd", "gopher://127.0.0.1/",
+                               "mailto:someone@example.org", "dict://127.0.0.1/d"}) {
+    SCOPED_TRACE(location);
+    CannedAnswerServer server("HTTP/1.1 302 Found\r\nLocation: " + std::string(location) +
+                              "\r\nContent-Length: 0\r\n\r\n");
+    WebRequest request = form_post(server.url("/post"));
+    EXPECT_TRUE(web_request(request).empty());
+    EXPECT_EQ(request.error, FailureKind::redirect_refused);
+    EXPECT_EQ(server.requests().size(), 1u);
+  }
+}
+
 // A stop from another thread ends a transfer that waits on a silent server, or on a name
 // lookup that never answers, at once, with nothing, for both routines.
 TEST(StoppedRequest, EndsAtOnceWithNothing) {
