@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "text/case.h"
 #include "web/internet/exchange.h"
 
 namespace hc {
@@ -92,7 +93,8 @@ void forget_kept_downloads() {
 }  // namespace download_testing
 
 Downloaded download_bytes(std::string_view url, std::stop_token stop) {
-  if (url.empty()) {
+  // Nor one without its scheme, which libcurl would guess to be http.
+  if (!starts_with_ignore_case(url, "http://") && !starts_with_ignore_case(url, "https://")) {
     return {.bytes = {}, .error = FailureKind::transfer_failed};
   }
   if (stop.stop_requested()) {

@@ -18,10 +18,11 @@ struct Downloaded {
 
 // A plain HTTP/1.0 GET of an http or https URL, redirects followed (to http or https only),
 // straight to the server without cookies. Brings back the whole body whatever the status; empty
-// bytes for an empty or unusable URL, another scheme, a transfer that failed or was stopped, and
-// a body over 16 MiB. An empty URL sends nothing. A download that succeeded (status 2xx, a body)
-// is kept in memory for the program's life, up to 32 MiB in all with the one used longest ago
-// going first, and the same URL is then served from there without a request.
+// bytes for an empty or unusable URL, one without its scheme or with another, a transfer that
+// failed or was stopped, and a body over 16 MiB. An empty URL sends nothing. A download that
+// succeeded (status 2xx, a body) is kept in memory for the program's life, up to 32 MiB in all with
+// the one used longest ago going first, and the same URL is then served from there without a
+// request.
 [[nodiscard]] Downloaded download_bytes(std::string_view url, std::stop_token stop = {});
 
 namespace download_testing {

@@ -117,6 +117,10 @@ TEST(DownloadBytes, EmptyBytesForWhatCannotBeFetched) {
            Case{.url = "not a url", .error = FailureKind::transfer_failed},
            Case{.url = "http://", .error = FailureKind::transfer_failed},
            Case{.url = "file:///etc/hostname", .error = FailureKind::transfer_failed},
+           // libcurl would take these for http.
+           Case{.url = "127.0.0.1:" + other_port + "/x", .error = FailureKind::transfer_failed},
+           Case{.url = "http:/127.0.0.1:" + other_port + "/x",
+           .error = FailureKind::transfer_failed},
            Case{.url = "ftp://127.0.0.1:" + other_port + "/x",
            .error = FailureKind::transfer_failed},
            Case{.url = "gopher://127.0.0.1:" + other_port + "/x",
