@@ -253,8 +253,11 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   result.reserve(text.size());
   std::size_t copied = 0;
   ExactBytes haystack(text);
+  CharacterWalk starts(text);
+  CharacterWalk ends(text);
   for_each_occurrence(haystack, from, [&](std::size_t hit) {
-    if (hit >= copied) {  // an occurrence overlapping the last replaced one is not one
+    // One overlapping the last replaced one is not one, nor one inside a character.
+    if (hit >= copied && starts.starts_at(hit) && ends.may_end_at(hit + from.size())) {
       result.append(text.substr(copied, hit - copied));
       result.append(to);
       copied = hit + from.size();

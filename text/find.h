@@ -41,8 +41,9 @@ std::string right(std::string_view text, Position n);
 // n bytes from position p, as many as there are; empty when p is outside the text or n <= 0.
 std::string middle(std::string_view text, Position p, Position n);
 
-// Every occurrence of from, left to right and without overlap, replaced by to. The comparison
-// is byte for byte, with no character stepping; an empty from changes nothing.
+// Every occurrence of from, left to right and without overlap, replaced by to. Occurrences are
+// found as find finds them, stepping a character at a time, so the second byte of one never
+// begins one; an empty from changes nothing.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
 }  // namespace hc

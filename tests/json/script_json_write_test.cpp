@@ -259,6 +259,11 @@ TEST(ScriptJsonQuery, ListKeys) {
     EXPECT_EQ(json.list_keys(keys, c.path), static_cast<std::int32_t>(c.keys.size())) << c.path;
     EXPECT_EQ(keys, c.keys) << c.path;
   }
+  // 乼 is 81 74, and its second byte, "t", begins no "toJSONString," of the support script.
+  const std::string name = "\x81toJSONString";
+  std::vector<std::string> keys;
+  EXPECT_EQ(parsed(R"({")" + name + R"(":1,"b":2})").list_keys(keys), 2);
+  EXPECT_EQ(keys, (std::vector<std::string>{name, "b"}));
 }
 
 TEST(ScriptJsonQuery, GetObjectIsAnIndependentCopy) {

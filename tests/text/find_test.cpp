@@ -166,9 +166,18 @@ TEST(ReplaceAll, Table) {
     std::string text, from, to, expected;
   };
   const Case cases[] = {
-      {"a#b#", "#", "--", "a--b--"}, {"aaa", "aa", "b", "ba"},
-      {"abc", "", "x", "abc"},       {"", "a", "b", ""},
+      {"a#b#", "#", "--", "a--b--"},
+      {"aaa", "aa", "b", "ba"},
+      {"abc", "", "x", "abc"},
+      {"", "a", "b", ""},
       {"abc", "abc", "", ""},
+      // 乼 is 81 74: its second byte is "t", which begins no occurrence.
+      {"\x81toJSONString,b,toJSONString,", "toJSONString,", "", "\x81toJSONString,b,"},
+      {"\x94\x39\xFC\x36"
+       "9",
+       "9", "x",
+       "\x94\x39\xFC\x36"
+       "x"},  // 😀, then a 9
   };
   for (const auto& c : cases) {
     EXPECT_EQ(replace_all(c.text, c.from, c.to), c.expected) << c.text;
