@@ -34,11 +34,13 @@ constexpr const char* help_end =
     "                    time_utc\n"
     "  comments --chart: song_number, song_title, thread_id, then those of comments\n"
     "\n"
-    "Exit status: 0 done; 1 a request failed (with --chart: the chart's, or a song's\n"
-    "after two more tries; the other songs are written), the rows could not be\n"
-    "written, or the window has no display; 2 a wrong argument, settings file or\n"
-    "--output database; 128 + the signal's number (130 for Ctrl+C) when stopped by a\n"
-    "signal, with nothing written.\n";
+    "Exit status: 0 done; 1 a request failed (with --chart: the chart's, or a\n"
+    "song's, a broken transfer or a 5xx after two more tries; the other songs are\n"
+    "written), the rows could not be written, or the window has no display; 2 a\n"
+    "wrong argument or settings file, no service configured, or an --output that\n"
+    "cannot be used; 128 + the signal's number (130 for Ctrl+C) when stopped by a\n"
+    "signal, with nothing written (or, when the rows were going out to a stream,\n"
+    "a part).\n";
 
 // Where the help text of an option begins.
 constexpr std::size_t help_column = 23;

@@ -80,7 +80,7 @@ inline constexpr std::array<OptionEntry, 11> command_line_options = {{
     {"service-configured", "", "",
      "do nothing but answer, by the exit status, whether a\n"
      "service is configured for these arguments: 0 yes (or\n"
-     "none is needed), 1 no"},
+     "none is needed), 1 no, 2 wrong arguments or settings"},
     {"help", "h", "", "show this help and exit"},
     {"version", "v", "", "show the version and exit"},
 }};
