@@ -372,6 +372,9 @@ void ReportView::contextMenuEvent(QContextMenuEvent* event) {
 void ReportView::show_row_menu(int row, const QPoint& global_position) {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The menu is the row's: once the list is replaced (a song's rest loading other comments),
+  // its items would act on another row's text, so it goes with the rows.
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, menu, &QMenu::close);
   menu->addAction(QString::fromUtf8(window_texts::copy_row), this, [this, row] { copy_row(row); });
   for (const MenuItem& item : menu_items_) {
     QAction* action = menu->addAction(item.text, this, [act = item.act, row] { act(row); });

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
@@ -339,6 +340,26 @@ TEST_F(WindowKeysTest, CtrlCCopiesTheShownCellsOfTheSelectedRow) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
     EXPECT_TRUE(calls.empty());
   }
+}
+
+// A row's menu goes with its rows: once the list is replaced (a song's rest has loaded other
+// comments while it was open), none of its items can act on the row now in that place.
+TEST_F(WindowKeysTest, ARowMenuClosesWhenItsRowsAreReplaced) {
+  controls.set_cell_text(ListView::CommentList, 2, index_of(CommentColumn::content),
+                         code_page_text("评论的话"));
+  start_at(ListView::CommentList, 0);
+  QMenu* menu = open_menu_at(ListView::CommentList, row_centre(ListView::CommentList, 2));
+  ASSERT_NE(menu, nullptr);
+  const QPointer<QMenu> open(menu);
+  controls.delete_all_rows(ListView::CommentList);
+  for (int row = 0; row < 3; ++row) {
+    controls.insert_row(ListView::CommentList);
+  }
+  controls.set_cell_text(ListView::CommentList, 2, index_of(CommentColumn::content),
+                         code_page_text("另一首歌的评论"));
+  QTest::qWait(0);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(open.isNull() || !open->isVisible());
 }
 
 TEST_F(WindowKeysTest, ARightClickSelectsTheRowAndOpensItsMenuWithoutAnEvent) {
