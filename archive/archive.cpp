@@ -427,6 +427,16 @@ Result<Archive> Archive::check(const std::string& named, ArchiveWait wait) {
   } else if (status.type() != fs::file_type::regular) {
     return ErrorText{path + ": not a database file"};
   }
+  // SQLite names its journal beside the file, "-journal" added to its name (also to switch
+  // to the write-ahead log): a longer name would take a first run but no later one.
+  constexpr std::string_view journal = "-journal";
+  const long name_max = ::pathconf(folder_of(path).c_str(), _PC_NAME_MAX);
+  const std::size_t longest =
+      (name_max > 0 ? static_cast<std::size_t>(name_max) : 255) - journal.size();
+  if (fs::path(path).filename().string().size() > longest) {
+    return ErrorText{path + ": cannot make the database there: its name is longer than the " +
+                     std::to_string(longest) + " bytes that leave room for SQLite's journal"};
+  }
   // Its journal and the new file are made beside it.
   if (!writable(folder_of(path))) {
     return ErrorText{path + ": cannot write there: " + std::strerror(errno)};

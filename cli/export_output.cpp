@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "text/final_target.h"
 #include "text/temporary_name.h"
@@ -124,19 +125,24 @@ Result<OwnedFile> open_special(const std::string& path, bool is_pipe, const std:
 // /dev/stdout, /dev/fd/2 or /proc/self/fd/3, say. Opening such a name would open the file behind
 // the descriptor anew (at its start, where the shell's >> appends), and replacing it would
 // replace that file, losing what others wrote into it; the descriptor itself is written to.
+// Each name's folder is resolved by the system, links and ".." included; the last part, which
+// in a descriptor's folder is a link to whatever it is open on, is not followed.
 std::optional<int> descriptor_named(fs::path path) {
-  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
   std::error_code error;
-  path = fs::absolute(path, error);
+  std::vector<fs::path> descriptor_folders;
+  for (const char* folder : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    if (fs::path resolved = fs::canonical(folder, error); !error) {
+      descriptor_folders.push_back(std::move(resolved));
+    }
+  }
   for (int links = 0; links < 40; ++links) {
-    const std::string name = path.lexically_normal().string();
-    for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
-                                      std::string("/proc/thread-self/fd/"), own}) {
-      if (name.starts_with(folder) && name.size() > folder.size() &&
-          name.size() - folder.size() < 10 &&
-          std::ranges::all_of(name.substr(folder.size()),
-                              [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::stoi(name.substr(folder.size()));
+    const std::string name = path.filename().string();
+    if (!name.empty() && name.size() < 10 &&
+        std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) {
+      const fs::path folder =
+          fs::canonical(path.has_parent_path() ? path.parent_path() : ".", error);
+      if (!error && std::ranges::find(descriptor_folders, folder) != descriptor_folders.end()) {
+        return std::stoi(name);
       }
     }
     if (!fs::is_symlink(fs::symlink_status(path, error))) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <thread>
 #include <utility>
 
@@ -94,8 +95,25 @@ void keep_plot_areas_aligned(QObject& owner, QChart& first, QChart& second) {
   }
 }
 
+// A range from `low` or below to `high` or above over which `ticks` labels are round numbers:
+// steps of 1, 2 or 5 times a power of ten.
+std::pair<double, double> round_range(double low, double high, int ticks) {
+  const double intervals = ticks - 1;
+  double power = std::pow(10.0, std::floor(std::log10(std::max(1.0, (high - low) / intervals))));
+  for (;;) {
+    for (const double factor : {1.0, 2.0, 5.0}) {
+      const double step = power * factor;
+      const double from = std::floor(low / step) * step;
+      if (from + step * intervals >= high) {
+        return {from, from + step * intervals};
+      }
+    }
+    power *= 10;
+  }
+}
+
 // As many ticks on a plot's value axis as its labels have room for in the plot's height: 5, 3
-// or 2, each of which keeps the places whole; closer labels would be cut to "…". Likes get
+// or 2, each of which keeps the places whole; closer labels would be cut to "...". Likes get
 // round numbers again for each count, from the range the plot was made with.
 void keep_value_labels_readable(QObject& owner, QChart& chart) {
   for (QAbstractAxis* axis : chart.axes(Qt::Vertical)) {
@@ -110,11 +128,11 @@ void keep_value_labels_readable(QObject& owner, QChart& chart) {
       if (values->tickCount() == ticks) {
         return;
       }
-      values->setTickCount(ticks);
       if (!values->isReverse()) {
-        values->setRange(low, high);
-        values->applyNiceNumbers();
+        const auto [from, to] = round_range(low, high, ticks);
+        values->setRange(from, to);
       }
+      values->setTickCount(ticks);
     };
     QObject::connect(&chart, &QChart::plotAreaChanged, &owner, fit);
   }

@@ -94,6 +94,19 @@ TerminalRun run_on_terminal(const std::vector<std::string>& arguments,
   return run;
 }
 
+// Whether the process blocks SIGTERM, as an export does once it takes signals: the "SigBlk"
+// mask of /proc/<pid>/status, in hexadecimal, bit n - 1 for signal n.
+bool blocks_sigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("SigBlk:")) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    }
+  }
+  return false;
+}
+
 // Runs the program in `folder`, under a file size limit (ulimit -f) when one is given.
 ProgramRun run_in(const fs::path& folder, const QStringList& arguments,
                   std::optional<rlim_t> file_size_limit = std::nullopt) {
@@ -439,6 +452,24 @@ TEST_F(ChartProgram, OutputToADescriptorsNameGoesIntoTheDescriptor) {
   EXPECT_EQ(refused.err,
             "hotcomments: /dev/stdin: cannot write there: it is open for reading only\n");
   EXPECT_EQ(file_bytes(log).substr(0, 14), "earlier lines\n");
+
+  // A file named 1 in a folder named fd is no descriptor, though a link's ".." read as text,
+  // through a folder that is itself a link, would make its name /dev/fd/1.
+  fs::create_directories(folder_ / "x" / "dev" / "fd");
+  fs::create_directories(folder_ / "x" / "y" / "z" / "u" / "v");
+  fs::create_directories(folder_ / "w");
+  fs::create_symlink(folder_ / "x" / "y" / "z" / "u" / "v", folder_ / "w" / "d");
+  std::string up;
+  for (const fs::path& part : folder_ / "w" / "d") {
+    up += part == "/" ? "" : "../";
+  }
+  fs::create_symlink(up + "dev/fd/1", folder_ / "x" / "y" / "z" / "u" / "v" / "out");
+  const fs::path one = folder_ / "x" / "dev" / "fd" / "1";
+  std::ofstream(one) << "old\n";
+  const ProgramRun into_file = run_in(folder_, both_exports({"--output", "w/d/out"}).front());
+  EXPECT_EQ(into_file.exit_code, 0) << into_file.err;
+  EXPECT_EQ(into_file.out, "");
+  EXPECT_NE(file_bytes(one), "old\n");
 }
 
 // A stop that comes as the rows go out to a reader that takes none ends the export at once: it
@@ -453,14 +484,15 @@ TEST_F(ChartProgram, AStopAsTheRowsGoOutToAReaderThatTakesNoneEndsTheExport) {
         QStringList{"export", "comments", "R_SO_4_8", "--output", "rows", "--service-root",
                     QString::fromStdString(service_.root_url())}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
+    // The reader is there, with a pipe of one page, before the program looks for it.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     QProcess process;
     process.setProcessEnvironment(program_environment());
     process.setWorkingDirectory(QString::fromStdString(folder_.string()));
     process.start(HOTCOMMENTS_PROGRAM, arguments);
     ASSERT_TRUE(process.waitForStarted());
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     int queued = 0;
     for (int wait = 0; wait < 500 && queued < 4096; ++wait) {
       std::this_thread::sleep_for(milliseconds(10));
@@ -494,7 +526,14 @@ TEST_F(ChartProgram, SignalsIgnoredAtTheStartStayIgnored) {
   });
   process.start(HOTCOMMENTS_PROGRAM, arguments);
   ASSERT_TRUE(process.waitForStarted());
-  std::this_thread::sleep_for(milliseconds(300));  // it waits for a reader
+  // The signals go once the export takes signals (SIGTERM blocked, for its own thread to wait
+  // for), and it then waits for a reader: before, they would be dropped whatever the program.
+  const auto pid = static_cast<pid_t>(process.processId());
+  for (int wait = 0; wait < 1000 && !blocks_sigterm(pid); ++wait) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_TRUE(blocks_sigterm(pid));
+  std::this_thread::sleep_for(milliseconds(100));
   for (const int signal : {SIGHUP, SIGINT}) {
     ::kill(static_cast<pid_t>(process.processId()), signal);
   }
@@ -554,24 +593,41 @@ TEST_F(ChartProgram, AnArchiveThroughASymbolicLinkGoesToItsTarget) {
   EXPECT_EQ(run_count(folder_ / "real" / "runs.sqlite"), 2);
 }
 
-// A name as long as a folder takes (255 bytes, less the archive's "-wal") is written, although
-// the temporary file beside it would take a longer one.
+// A name as long as a folder takes (255 bytes; an archive's 247, which leave room for SQLite's
+// "-journal") is written, although the temporary file beside it would take a longer one; a
+// longer archive is refused before any request, where it took one run and failed the next.
 TEST_F(ChartProgram, NamesAsLongAsAFolderTakesAreWritten) {
   std::string long_name;
   while (long_name.size() < 240) {
     long_name += "\xE8\xAF\x84";  // 评
   }
-  for (const auto& [format, name] :
-       {std::pair{"tsv", long_name + ".tsv"}, std::pair{"sqlite", long_name + ".sqlite"}}) {
-    SCOPED_TRACE(name.size());
-    ASSERT_LE(name.size(), 251u);
-    const ProgramRun run =
-        run_in(folder_, chart_wide({"--format", format, "--output", QString::fromStdString(name)}));
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(fs::is_regular_file(folder_ / name));
+  const std::string text_name = long_name + "abcdefghijk.tsv";
+  const std::string archive_name = long_name + ".sqlite";
+  ASSERT_EQ(text_name.size(), 255u);
+  ASSERT_EQ(archive_name.size(), 247u);
+  for (int run = 1; run <= 2; ++run) {
+    for (const auto& [format, name] :
+         {std::pair{"tsv", text_name}, std::pair{"sqlite", archive_name}}) {
+      SCOPED_TRACE(name.size());
+      const ProgramRun exported = run_in(
+          folder_, chart_wide({"--format", format, "--output", QString::fromStdString(name)}));
+      EXPECT_EQ(exported.exit_code, 0) << exported.err;
+      EXPECT_TRUE(fs::is_regular_file(folder_ / name));
+    }
   }
   EXPECT_EQ(names_in(folder_).size(), 2u) << "nothing left beside them";
-  EXPECT_EQ(run_count(folder_ / (long_name + ".sqlite")), 1);
+  EXPECT_EQ(run_count(folder_ / archive_name), 2);
+
+  const std::string too_long = long_name + "x.sqlite";
+  const std::vector<std::string> before = names_in(folder_);
+  service_.clear_requests();
+  const ProgramRun refused = run_in(
+      folder_, chart_wide({"--format", "sqlite", "--output", QString::fromStdString(too_long)}));
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("bytes that leave room for SQLite's journal"), std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(service_.requests().empty());
+  EXPECT_EQ(names_in(folder_), before);
 }
 
 // An archive's name is a file's name, byte for byte, even where SQLite would read it as a URI:
