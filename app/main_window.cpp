@@ -17,6 +17,7 @@
 #include "app/application_identity.h"
 #include "app/colour_emoji.h"
 #include "app/comment_icons.h"
+#include "app/context_menu_key.h"
 #include "app/focus_selection.h"
 #include "app/list_columns.h"
 #include "app/report_model.h"
@@ -138,6 +139,7 @@ MainWindow::MainWindow(QWidget* parent)
   }
   add_row_menus();
   name_controls();
+  QApplication::instance()->installEventFilter(new ContextMenuKey(this));
   // The window opens with the focus on the button, first in Tab order and the one thing to do
   // at first; Qt would give it to the first control made that takes the focus, the song list.
   ui_->FetchButton->setFocus();

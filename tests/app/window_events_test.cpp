@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
@@ -340,6 +341,31 @@ TEST_F(WindowKeysTest, CtrlCCopiesTheShownCellsOfTheSelectedRow) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
     EXPECT_TRUE(calls.empty());
   }
+}
+
+// Shift+F10 opens the focused control's menu, as the menu key does, for a keyboard without one:
+// a list's row menu, the button's menu.
+TEST_F(WindowKeysTest, ShiftF10OpensTheFocusedControlsMenu) {
+  activate();
+  ReportView& songs = start_at(ListView::SongList, 1);
+  QTest::keyClick(&songs, Qt::Key_F10, Qt::ShiftModifier);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(item_texts(*menu).front(), QString::fromUtf8("复制"));
+  menu->close();
+  // The button's menu runs a loop of its own until it closes.
+  QPushButton& button = window.fetch_button();
+  button.setFocus();
+  QStringList button_items;
+  QTimer::singleShot(100, [&button_items] {
+    if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      button_items = item_texts(*open);
+      open->close();
+    }
+  });
+  QTest::keyClick(&button, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(button_items, QStringList{QString::fromUtf8("服务设置…")});
+  EXPECT_TRUE(calls.empty());
 }
 
 // A row's menu goes with its rows: once the list is replaced (a song's rest has loaded other
