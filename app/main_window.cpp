@@ -139,7 +139,7 @@ MainWindow::MainWindow(QWidget* parent)
   }
   add_row_menus();
   name_controls();
-  QApplication::instance()->installEventFilter(new ContextMenuKey(this));
+  ui_->FetchButton->installEventFilter(new ContextMenuKey(ui_->FetchButton));
   // The window opens with the focus on the button, first in Tab order and the one thing to do
   // at first; Qt would give it to the first control made that takes the focus, the song list.
   ui_->FetchButton->setFocus();

@@ -20,6 +20,7 @@
 
 #include "app/busy_wait.h"
 #include "app/colour_emoji.h"
+#include "app/context_menu_key.h"
 #include "app/report_model.h"
 #include "app/window_texts.h"
 #include "cli/table_writer.h"
@@ -96,6 +97,7 @@ ReportView::ReportView(QWidget* parent) : QTableView(parent) {
   setCornerButtonEnabled(false);
   setMouseTracking(false);
   setItemDelegate(new ListItemDelegate(this));
+  installEventFilter(new ContextMenuKey(this));  // Shift+F10 opens the row menu
 
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
