@@ -127,7 +127,7 @@ Result<OwnedFile> open_special(const std::string& path, bool is_pipe, const std:
 // replace that file, losing what others wrote into it; the descriptor itself is written to.
 // Each name's folder is resolved by the system, links and ".." included; the last part, which
 // in a descriptor's folder is a link to whatever it is open on, is not followed.
-std::optional<int> descriptor_named(fs::path path) {
+std::optional<int> descriptor_named(const fs::path& path) {
   std::error_code error;
   std::vector<fs::path> descriptor_folders;
   for (const char* folder : {"/proc/self/fd", "/proc/thread-self/fd"}) {
@@ -135,26 +135,22 @@ std::optional<int> descriptor_named(fs::path path) {
       descriptor_folders.push_back(std::move(resolved));
     }
   }
-  for (int links = 0; links < 40; ++links) {
-    const std::string name = path.filename().string();
-    if (!name.empty() && name.size() < 10 &&
-        std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) {
-      const fs::path folder =
-          fs::canonical(path.has_parent_path() ? path.parent_path() : ".", error);
-      if (!error && std::ranges::find(descriptor_folders, folder) != descriptor_folders.end()) {
-        return std::stoi(name);
-      }
+  const auto names_descriptor = [&descriptor_folders](const fs::path& name) {
+    const std::string number = name.filename().string();
+    if (number.empty() || number.size() >= 10 ||
+        !std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) {
+      return false;
     }
-    if (!fs::is_symlink(fs::symlink_status(path, error))) {
-      return std::nullopt;
-    }
-    const fs::path link = fs::read_symlink(path, error);
-    if (error) {
-      return std::nullopt;
-    }
-    path = link.is_absolute() ? link : path.parent_path() / link;
+    std::error_code unresolved;
+    const fs::path folder =
+        fs::canonical(name.has_parent_path() ? name.parent_path() : ".", unresolved);
+    return !unresolved && std::ranges::find(descriptor_folders, folder) != descriptor_folders.end();
+  };
+  const Result<fs::path> reached = final_target(path, names_descriptor);
+  if (!reached || !names_descriptor(*reached)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return std::stoi(reached->filename().string());
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 
 namespace hc {
 
-Result<std::filesystem::path> final_target(std::filesystem::path path) {
+Result<std::filesystem::path> final_target(
+    std::filesystem::path path, const std::function<bool(const std::filesystem::path&)>& stop_at) {
   namespace fs = std::filesystem;
   // As many links as the system follows before it gives up with ELOOP.
   for (int links = 0; links < 40; ++links) {
     std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error))) {
+    if ((stop_at && stop_at(path)) || !fs::is_symlink(fs::symlink_status(path, error))) {
       return path;
     }
     const fs::path link = fs::read_symlink(path, error);
